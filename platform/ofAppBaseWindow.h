@@ -1,0 +1,16 @@
+#pragma once
+
+class ofBaseApp;
+
+//! A window system binding the runner can start and hand the application to.
+class ofAppBaseWindow {
+public:
+    virtual ~ofAppBaseWindow() = default;
+
+    //! Creates the window and its GL context; screenMode 1 goes full screen at the first frame.
+    virtual void setupOpenGL(int w, int h, int screenMode) = 0;
+    //! Installs the window system's callbacks.
+    virtual void initializeWindow() = 0;
+    //! Calls setup and one update, then runs the event loop; does not return.
+    virtual void runAppViaInfiniteLoop(ofBaseApp* app) = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ofAppBaseWindow.h"
+#include "ofFrameCycle.h"
+
+//! The GLUT window: creates the window and forwards every GLUT callback to an ofFrameCycle.
+class ofAppGlutWindow : public ofAppBaseWindow, public ofFrameCycleWindow {
+public:
+    ofAppGlutWindow() = default;
+
+    //! Initialises GLUT and creates the window; fails with a message when there is no display.
+    void setupOpenGL(int w, int h, int screenMode) override;
+    void initializeWindow() override;
+    void runAppViaInfiniteLoop(ofBaseApp* app) override;
+
+    void requestFullScreen() override;
+    void postRedisplay() override;
+    void swapBuffers() override;
+    void exitProcess(int status) override;
+};

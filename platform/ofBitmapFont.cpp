@@ -1,0 +1,3 @@
+#include "ofBitmapFont.h"
+
+void ofDrawBitmapString(const std::string&, float, float) {}

@@ -1,0 +1,76 @@
+#include "ofFrameCycle.h"
+
+#include "ofAppRunner.h"
+#include "ofBaseApp.h"
+#include "ofRenderer.h"
+#include "ofScreenSetup.h"
+
+ofFrameCycle::ofFrameCycle(ofRunnerState& state, ofFrameCycleWindow& window)
+    : state(state), window(window) {}
+
+void ofFrameCycle::start() {
+    state.app->setup();
+    state.app->update();
+}
+
+void ofFrameCycle::idle() {
+    // No frame-rate limit: never sleep here.
+    state.app->update();
+    window.postRedisplay();
+}
+
+void ofFrameCycle::display() {
+    if (state.screenChangePending && state.screenMode == OF_FULLSCREEN) {
+        // Hiding the menu bar and Dock has no counterpart here; the full-screen window serves.
+        window.requestFullScreen();
+        state.screenChangePending = false;
+    }
+
+    ofRenderer& renderer = ofGetCurrentRenderer();
+    renderer.beginFrame(ofMakeScreenSetup(state.width, state.height), state.background);
+    state.app->draw();
+    renderer.endFrame();
+    window.swapBuffers();
+    ++state.frameCount;
+}
+
+bool ofFrameCycle::pointerAccepted() const { return state.frameCount > 0; }
+
+void ofFrameCycle::mouseButton(int button, bool pressed, int x, int y) {
+    if (!pointerAccepted()) return;
+    ofBaseApp& app = *state.app;
+    app.mouseX = x;
+    app.mouseY = y;
+    state.buttonInUse = button;
+    if (pressed) {
+        app.mousePressed(x, y, button);
+    } else {
+        app.mouseReleased(x, y, button);
+        app.mouseReleased();
+    }
+}
+
+void ofFrameCycle::mouseMotion(int x, int y, bool buttonHeld) {
+    if (!pointerAccepted()) return;
+    ofBaseApp& app = *state.app;
+    app.mouseX = x;
+    app.mouseY = y;
+    if (buttonHeld) {
+        app.mouseDragged(x, y, state.buttonInUse);
+    } else {
+        app.mouseMoved(x, y);
+    }
+}
+
+void ofFrameCycle::keyPressed(int key) {
+    state.app->keyPressed(key);
+    if (key == OF_KEY_ESC) window.exitProcess(0);
+}
+
+void ofFrameCycle::keyReleased(int key) { state.app->keyReleased(key); }
+
+void ofFrameCycle::reshape(int w, int h) {
+    state.width = w;
+    state.height = h;
+    state.app->windowResized(w, h);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+struct ofRunnerState;
+
+//! What the frame cycle asks of the window system.
+class ofFrameCycleWindow {
+public:
+    virtual ~ofFrameCycleWindow() = default;
+
+    //! Asks for full screen; the new size arrives later as a reshape.
+    virtual void requestFullScreen() = 0;
+    //! Asks for one redraw; several requests before it come as one.
+    virtual void postRedisplay() = 0;
+    virtual void swapBuffers() = 0;
+    //! Ends the process through the C library's exit, so that exit handlers run.
+    virtual void exitProcess(int status) = 0;
+};
+
+//! The runner's frame cycle and input dispatch, driven by the window system's callbacks.
+//! Everything here runs on the main thread, one callback at a time.
+class ofFrameCycle {
+public:
+    ofFrameCycle(ofRunnerState& state, ofFrameCycleWindow& window);
+
+    //! setup(), then one update(), before the event loop starts.
+    void start();
+    //! An idle turn: update(), then a redraw request.
+    void idle();
+    //! A redraw: the pending full-screen switch, clear, coordinates, draw(), swap.
+    void display();
+
+    //! A button went down (pressed) or up; GLUT numbers buttons 0 left, 1 middle, 2 right.
+    void mouseButton(int button, bool pressed, int x, int y);
+    //! The pointer moved, with or without a button held.
+    void mouseMotion(int x, int y, bool buttonHeld);
+    //! An ordinary key by its character code, or a special key by its code + 256.
+    void keyPressed(int key);
+    void keyReleased(int key);
+    //! The window now measures w × h.
+    void reshape(int w, int h);
+
+private:
+    bool pointerAccepted() const;
+
+    ofRunnerState& state;
+    ofFrameCycleWindow& window;
+};
+
+//! The key code of Escape, which ends the program.
+constexpr int OF_KEY_ESC = 27;
+//! Special keys arrive as their window-system code plus this.
+constexpr int OF_KEY_MODIFIER = 256;

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "ofxOscMessage.h"
+#include "ofxOscReceiver.h"

@@ -1,0 +1,6 @@
+#include "ofxOscReceiver.h"
+
+ofxOscReceiver::~ofxOscReceiver() {}
+void ofxOscReceiver::setup(int) {}
+bool ofxOscReceiver::hasWaitingMessages() { return false; }
+bool ofxOscReceiver::getNextMessage(ofxOscMessage*) { return false; }

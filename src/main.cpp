@@ -1,0 +1,8 @@
+#include "ofMain.h"
+#include "testApp.h"
+
+int main() {
+    ofAppGlutWindow window;
+    ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
+    ofRunApp(new testApp());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include "ofMain.h"
+#include "ofxOsc.h"
+#include "particle.h"
+
+#define OSC_PORT 12345
+
+class testApp : public ofBaseApp {
+public:
+    //! Orange background, the OSC receiver listening, the status fields zeroed.
+    void setup() override;
+    //! Takes the queued OSC messages, then moves the trail and the particles one frame.
+    void update() override;
+    //! Paints the trail, the particles and the status line.
+    void draw() override;
+
+    void keyPressed(int key) override;
+    void keyReleased(int key) override;
+    void mouseMoved(int x, int y) override;
+    //! Lays a trail point and sheds a burst of particles there.
+    void mouseDragged(int x, int y, int button) override;
+    //! Clears the trail and the particles.
+    void mousePressed(int x, int y, int button) override;
+    void mouseReleased(int x, int y, int button) override;
+    void windowResized(int w, int h) override;
+
+    std::vector<ofPoint> pts;
+    std::vector<particle> particles;
+    ofxOscReceiver receiver;
+    // Shown on the status line; nothing but setup writes them.
+    int mouseX = 0;
+    int mouseY = 0;
+    // Tilt from the phone's accelerometer.
+    float q = 0;
+    float w = 0;
+    float e = 0;
+
+private:
+    void takeOscMessages();
+    void moveTrail();
+    void moveParticles();
+};
