@@ -1,6 +1,9 @@
 #include "ofAppGlutWindow.h"
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <memory>
@@ -12,6 +15,23 @@
 namespace {
 // GLUT's callbacks carry no user pointer, so they reach the cycle through this one global.
 std::unique_ptr<ofFrameCycle> glutFrameCycle;
+
+// Full screen is a request to the window manager; a bare X server (a kiosk, Xvfb) has none.
+bool windowManagerRunning() {
+    Display* display = glXGetCurrentDisplay();
+    if (display == nullptr) return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* value = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &items, &remaining, &value);
+    if (value != nullptr) XFree(value);
+    return status == Success && items == 1;
+}
 
 void onDisplay() { glutFrameCycle->display(); }
 void onIdle() { glutFrameCycle->idle(); }
@@ -25,8 +45,8 @@ void onPassiveMotion(int x, int y) { glutFrameCycle->mouseMotion(x, y, false); }
 
 void onKeyboard(unsigned char key, int, int) { glutFrameCycle->keyPressed(key); }
 void onKeyboardUp(unsigned char key, int, int) { glutFrameCycle->keyReleased(key); }
-void onSpecial(int key, int, int) { glutFrameCycle->keyPressed(key + OF_KEY_MODIFIER); }
-void onSpecialUp(int key, int, int) { glutFrameCycle->keyReleased(key + OF_KEY_MODIFIER); }
+void onSpecial(int key, int, int) { glutFrameCycle->specialKeyPressed(key); }
+void onSpecialUp(int key, int, int) { glutFrameCycle->specialKeyReleased(key); }
 }  // namespace
 
 void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
@@ -71,7 +91,15 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp*) {
     glutMainLoop();
 }
 
-void ofAppGlutWindow::requestFullScreen() { glutFullScreen(); }
+void ofAppGlutWindow::requestFullScreen() {
+    if (windowManagerRunning()) {
+        glutFullScreen();
+        return;
+    }
+    // With no window manager to ask, cover the screen ourselves.
+    glutPositionWindow(0, 0);
+    glutReshapeWindow(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+}
 
 void ofAppGlutWindow::postRedisplay() { glutPostRedisplay(); }
 

@@ -69,6 +69,10 @@ void ofFrameCycle::keyPressed(int key) {
 
 void ofFrameCycle::keyReleased(int key) { state.app->keyReleased(key); }
 
+void ofFrameCycle::specialKeyPressed(int key) { keyPressed(key + OF_KEY_MODIFIER); }
+
+void ofFrameCycle::specialKeyReleased(int key) { keyReleased(key + OF_KEY_MODIFIER); }
+
 void ofFrameCycle::reshape(int w, int h) {
     state.width = w;
     state.height = h;

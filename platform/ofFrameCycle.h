@@ -33,9 +33,12 @@ public:
     void mouseButton(int button, bool pressed, int x, int y);
     //! The pointer moved, with or without a button held.
     void mouseMotion(int x, int y, bool buttonHeld);
-    //! An ordinary key by its character code, or a special key by its code + 256.
+    //! An ordinary key, by its character code.
     void keyPressed(int key);
     void keyReleased(int key);
+    //! A special key (arrows, function keys), by the window system's code for it.
+    void specialKeyPressed(int key);
+    void specialKeyReleased(int key);
     //! The window now measures w × h.
     void reshape(int w, int h);
 

@@ -10,10 +10,14 @@
 
 float ofRandom(float min, float max) {
     if (min == max) return min;
+    return ofRandomFromDraw(min, max, std::rand());
+}
+
+float ofRandomFromDraw(float min, float max, int draw) {
     const float low = min < max ? min : max;
     const float high = min < max ? max : min;
-    const float r = float(std::rand());
-    const float scaled = (high - low) * r;
+    // The product stays in single precision; only the scaling and the sum are double.
+    const float scaled = (high - low) * float(draw);
     return float(low + double(scaled) * (1.0 / 2147483648.0));
 }
 

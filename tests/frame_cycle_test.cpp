@@ -1,0 +1,220 @@
+// The runner's frame cycle and input dispatch, driven without a window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ofAppRunner.h"
+#include "ofBaseApp.h"
+#include "ofFrameCycle.h"
+#include "ofRecordingRenderer.h"
+#include "ofScreenSetup.h"
+
+namespace {
+
+std::string call(const std::string& name, int a, int b) {
+    return name + "(" + std::to_string(a) + "," + std::to_string(b) + ")";
+}
+std::string call(const std::string& name, int a, int b, int c) {
+    return name + "(" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ")";
+}
+
+// Every call the runner makes, on the application and on the window, in one log.
+struct Log {
+    std::vector<std::string> calls;
+    void add(const std::string& entry) { calls.push_back(entry); }
+};
+
+class LoggingApp : public ofBaseApp {
+public:
+    explicit LoggingApp(Log& log) : log(log) {}
+    void setup() override { log.add("setup"); }
+    void update() override { log.add("update"); }
+    void draw() override { log.add("draw"); }
+    void windowResized(int w, int h) override {
+        log.add(call("windowResized", w, h) + " size " + call("", ofGetWidth(), ofGetHeight()));
+    }
+    void keyPressed(int key) override { log.add("keyPressed(" + std::to_string(key) + ")"); }
+    void keyReleased(int key) override { log.add("keyReleased(" + std::to_string(key) + ")"); }
+    void mouseMoved(int x, int y) override { log.add(call("mouseMoved", x, y)); }
+    void mouseDragged(int x, int y, int b) override { log.add(call("mouseDragged", x, y, b)); }
+    void mousePressed(int x, int y, int b) override { log.add(call("mousePressed", x, y, b)); }
+    void mouseReleased() override { log.add("mouseReleased()"); }
+    void mouseReleased(int x, int y, int b) override { log.add(call("mouseReleased", x, y, b)); }
+
+private:
+    Log& log;
+};
+
+class LoggingWindow : public ofFrameCycleWindow {
+public:
+    explicit LoggingWindow(Log& log) : log(log) {}
+    void requestFullScreen() override { log.add("fullScreen"); }
+    void postRedisplay() override { log.add("postRedisplay"); }
+    void swapBuffers() override { log.add("swap"); }
+    void exitProcess(int status) override { log.add("exit(" + std::to_string(status) + ")"); }
+
+private:
+    Log& log;
+};
+
+// Marks where the backend's frame begins and ends in the same log.
+class LoggingRenderer : public ofRecordingRenderer {
+public:
+    explicit LoggingRenderer(Log& log) : log(log) {}
+    void beginFrame(const ofScreenSetup& screen, const ofFloatColor& clear) override {
+        ofRecordingRenderer::beginFrame(screen, clear);
+        log.add("beginFrame");
+    }
+    void endFrame() override {
+        ofRecordingRenderer::endFrame();
+        log.add("endFrame");
+    }
+
+private:
+    Log& log;
+};
+
+class FrameCycleTest : public ::testing::Test {
+protected:
+    FrameCycleTest() {
+        ofRunnerState& state = ofGetRunnerState();
+        state = ofRunnerState{};
+        state.app = &app;
+        state.screenMode = OF_FULLSCREEN;
+        state.screenChangePending = true;
+        state.width = 1024;
+        state.height = 768;
+        ofSetCurrentRenderer(&renderer);
+    }
+    ~FrameCycleTest() override {
+        ofSetCurrentRenderer(nullptr);
+        ofGetRunnerState() = ofRunnerState{};
+    }
+
+    std::vector<std::string> take() {
+        std::vector<std::string> calls = log.calls;
+        log.calls.clear();
+        return calls;
+    }
+
+    using Calls = std::vector<std::string>;
+    Log log;
+    LoggingApp app{log};
+    LoggingWindow window{log};
+    LoggingRenderer renderer{log};
+    ofFrameCycle cycle{ofGetRunnerState(), window};
+};
+
+TEST_F(FrameCycleTest, SetupAndOneUpdateThenUpdateAndDrawAlternate) {
+    cycle.start();
+    EXPECT_EQ(take(), (Calls{"setup", "update"}));
+
+    cycle.display();
+    EXPECT_EQ(take(), (Calls{"fullScreen", "beginFrame", "draw", "endFrame", "swap"}));
+    EXPECT_EQ(ofGetFrameNum(), 1);
+
+    cycle.idle();
+    cycle.display();
+    cycle.idle();
+    cycle.display();
+    // Full screen is asked for once, at the first frame only.
+    EXPECT_EQ(take(), (Calls{"update", "postRedisplay", "beginFrame", "draw", "endFrame", "swap",
+                             "update", "postRedisplay", "beginFrame", "draw", "endFrame", "swap"}));
+    EXPECT_EQ(ofGetFrameNum(), 3);
+}
+
+TEST_F(FrameCycleTest, EveryFrameIsClearedToTheBackgroundAtTheCurrentSize) {
+    cycle.start();
+    cycle.display();
+    EXPECT_EQ(renderer.lastClearColour.g, 200 / 255.0f);
+    ofBackground(255, 100, 0);
+    cycle.reshape(800, 0);
+    cycle.display();
+    EXPECT_EQ(renderer.lastClearColour.r, 1.0f);
+    EXPECT_EQ(renderer.lastClearColour.g, 100 / 255.0f);
+    EXPECT_EQ(renderer.lastClearColour.b, 0.0f);
+    EXPECT_EQ(renderer.lastClearColour.a, 1.0f);
+    EXPECT_EQ(renderer.lastScreen.viewportWidth, 800);
+    EXPECT_EQ(renderer.lastScreen.viewportHeight, 1) << "a height of 0 is drawn as 1";
+}
+
+TEST_F(FrameCycleTest, WindowedModeNeverAsksForFullScreen) {
+    ofGetRunnerState().screenMode = OF_WINDOW;
+    cycle.display();
+    cycle.display();
+    for (const std::string& entry : take()) EXPECT_NE(entry, "fullScreen");
+}
+
+TEST_F(FrameCycleTest, PointerEventsBeforeTheFirstFrameAreDropped) {
+    cycle.start();
+    take();
+    cycle.mouseButton(0, true, 10, 20);
+    cycle.mouseMotion(30, 40, true);
+    cycle.mouseMotion(35, 45, false);
+    cycle.mouseButton(0, false, 30, 40);
+    EXPECT_EQ(take(), Calls{});
+    EXPECT_EQ(app.mouseX, 0);
+    EXPECT_EQ(app.mouseY, 0);
+
+    // Keys and resizes come through from the start.
+    cycle.keyPressed('a');
+    cycle.keyReleased('a');
+    cycle.reshape(1280, 1024);
+    EXPECT_EQ(take(), (Calls{"keyPressed(97)", "keyReleased(97)",
+                             "windowResized(1280,1024) size (1280,1024)"}));
+}
+
+TEST_F(FrameCycleTest, PointerEventsAfterTheFirstFrameReachTheApp) {
+    cycle.start();
+    cycle.display();
+    take();
+    cycle.mouseButton(2, true, 10, 20);
+    cycle.mouseMotion(30, 40, true);
+    cycle.mouseButton(2, false, 31, 41);
+    cycle.mouseMotion(50, 60, false);
+    cycle.mouseButton(0, true, 1, 2);
+    cycle.mouseMotion(3, 4, true);
+    EXPECT_EQ(take(), (Calls{"mousePressed(10,20,2)", "mouseDragged(30,40,2)",
+                             "mouseReleased(31,41,2)", "mouseReleased()", "mouseMoved(50,60)",
+                             "mousePressed(1,2,0)", "mouseDragged(3,4,0)"}));
+    EXPECT_EQ(app.mouseX, 3);
+    EXPECT_EQ(app.mouseY, 4);
+}
+
+TEST_F(FrameCycleTest, EscapeEndsTheProcessAfterKeyPressedAndOtherKeysDoNot) {
+    cycle.keyPressed('q');
+    cycle.specialKeyPressed(100);  // GLUT_KEY_LEFT
+    cycle.specialKeyReleased(100);
+    EXPECT_EQ(take(), (Calls{"keyPressed(113)", "keyPressed(356)", "keyReleased(356)"}));
+    cycle.keyPressed(27);
+    EXPECT_EQ(take(), (Calls{"keyPressed(27)", "exit(0)"}));
+}
+
+TEST(ScreenSetup, PlaneZeroMapsOntoWindowPixelsTopLeftOrigin) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1024, 768}, {1920, 1080}, {640, 480}};
+    const float points[][2] = {{0, 0}, {1024, 768}, {512, 384}, {100, 700}, {-50, 900}};
+    for (const Size& size : sizes) {
+        const ofScreenSetup screen = ofMakeScreenSetup(size.w, size.h);
+        const ofMatrix4 transform = screen.projection * screen.modelview;
+        for (const auto& point : points) {
+            const float* m = transform.m;
+            const double x = point[0];
+            const double y = point[1];
+            const double clipX = m[0] * x + m[4] * y + m[12];
+            const double clipY = m[1] * x + m[5] * y + m[13];
+            const double clipW = m[3] * x + m[7] * y + m[15];
+            // Window coordinates with GL's origin at the bottom, turned to the top-left origin.
+            const double windowX = (clipX / clipW + 1) / 2 * size.w;
+            const double windowY = size.h - (clipY / clipW + 1) / 2 * size.h;
+            EXPECT_NEAR(windowX, x, 1e-2) << size.w << "x" << size.h;
+            EXPECT_NEAR(windowY, y, 1e-2) << size.w << "x" << size.h;
+        }
+    }
+}
+
+}  // namespace

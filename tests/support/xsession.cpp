@@ -1,0 +1,234 @@
+#include "xsession.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace xsession {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineAfter(double seconds) {
+    return Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+}
+
+void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = (value << 8) | std::uint8_t(bytes[offset + i]);
+    return value;
+}
+
+int shiftOf(std::uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// Decodes the 24- or 32-bit ZPixmap that xwd writes for a TrueColor screen.
+Screenshot decodeXwd(const std::string& bytes) {
+    if (bytes.size() < 100) throw std::runtime_error("xwd wrote no image");
+    const std::uint32_t headerSize = bigEndian32(bytes, 0);
+    const std::uint32_t width = bigEndian32(bytes, 16);
+    const std::uint32_t height = bigEndian32(bytes, 20);
+    const std::uint32_t byteOrder = bigEndian32(bytes, 28);
+    const std::uint32_t bitsPerPixel = bigEndian32(bytes, 44);
+    const std::uint32_t bytesPerLine = bigEndian32(bytes, 48);
+    const std::uint32_t redMask = bigEndian32(bytes, 56);
+    const std::uint32_t greenMask = bigEndian32(bytes, 60);
+    const std::uint32_t blueMask = bigEndian32(bytes, 64);
+    const std::uint32_t colourCount = bigEndian32(bytes, 76);
+    const std::size_t pixels = headerSize + std::size_t(colourCount) * 12;
+    const std::size_t bytesPerPixel = bitsPerPixel / 8;
+    if (bytesPerPixel < 3 || bytes.size() < pixels + std::size_t(bytesPerLine) * height) {
+        throw std::runtime_error("xwd image is not 24-bit true colour");
+    }
+
+    Screenshot shot;
+    shot.width = int(width);
+    shot.height = int(height);
+    shot.rgb.resize(std::size_t(width) * height * 3);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t at = pixels + std::size_t(y) * bytesPerLine + x * bytesPerPixel;
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < bytesPerPixel; ++i) {
+                const std::uint32_t byte = std::uint8_t(bytes[at + i]);
+                value |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (bytesPerPixel - 1 - i));
+            }
+            std::uint8_t* out = &shot.rgb[(std::size_t(y) * width + x) * 3];
+            out[0] = std::uint8_t((value & redMask) >> shiftOf(redMask));
+            out[1] = std::uint8_t((value & greenMask) >> shiftOf(greenMask));
+            out[2] = std::uint8_t((value & blueMask) >> shiftOf(blueMask));
+        }
+    }
+    return shot;
+}
+
+std::string temporaryPath(const char* tag) {
+    char pattern[] = "/tmp/embertrail-test-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) throw std::runtime_error("cannot create a temporary file");
+    close(fd);
+    return std::string(pattern) + "." + tag;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+    return out << "(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
+}
+
+Rgb Screenshot::at(int x, int y) const {
+    const std::uint8_t* pixel = &rgb[(std::size_t(y) * width + x) * 3];
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+int Screenshot::count(Rgb colour, int x0, int y0, int x1, int y1) const {
+    int matches = 0;
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y) {
+        for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+            if (at(x, y) == colour) ++matches;
+        }
+    }
+    return matches;
+}
+
+void Screenshot::savePpm(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+}
+
+XvfbSession::XvfbSession() {
+    int displayPipe[2];
+    if (pipe(displayPipe) != 0) throw std::runtime_error("pipe failed");
+    serverPid = fork();
+    if (serverPid == 0) {
+        close(displayPipe[0]);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        const std::string fd = std::to_string(displayPipe[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(displayPipe[1]);
+    // Xvfb writes the display number it took once it accepts connections.
+    std::string number;
+    char c;
+    while (read(displayPipe[0], &c, 1) == 1 && c != '\n') number += c;
+    close(displayPipe[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    displayName = ":" + number;
+}
+
+XvfbSession::~XvfbSession() {
+    if (serverPid > 0) {
+        kill(serverPid, SIGTERM);
+        waitpid(serverPid, nullptr, 0);
+    }
+}
+
+int XvfbSession::shell(const std::string& command) const {
+    const std::string line = "DISPLAY=" + displayName + " " + command;
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Screenshot XvfbSession::capture() const {
+    const std::string path = temporaryPath("xwd");
+    shell("xwd -root -silent -out " + path);
+    const std::string bytes = readFile(path);
+    std::remove(path.c_str());
+    return decodeXwd(bytes);
+}
+
+bool XvfbSession::waitForPixel(int x, int y, Rgb colour, double seconds) const {
+    const auto deadline = deadlineAfter(seconds);
+    do {
+        if (capture().at(x, y) == colour) return true;
+        pause();
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+ProgramRun::ProgramRun(const XvfbSession& session, const std::string& program)
+    : outputPath(temporaryPath("out")), errorPath(temporaryPath("err")) {
+    childPid = fork();
+    if (childPid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outputPath.c_str(), O_WRONLY | O_TRUNC);
+        const int err = open(errorPath.c_str(), O_WRONLY | O_TRUNC);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("DISPLAY", session.display().c_str(), 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+ProgramRun::~ProgramRun() {
+    if (running()) {
+        kill(childPid, SIGKILL);
+        waitpid(childPid, nullptr, 0);
+    }
+    std::remove(outputPath.c_str());
+    std::remove(errorPath.c_str());
+}
+
+std::string ProgramRun::standardOutput() const { return readFile(outputPath); }
+
+std::string ProgramRun::standardError() const { return readFile(errorPath); }
+
+bool ProgramRun::waitForOutput(const std::string& text, double seconds) const {
+    const auto deadline = deadlineAfter(seconds);
+    do {
+        if (standardOutput().find(text) != std::string::npos) return true;
+        pause();
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+bool ProgramRun::running() {
+    if (exitStatus) return false;
+    int status = 0;
+    if (waitpid(childPid, &status, WNOHANG) != childPid) return true;
+    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+}
+
+std::optional<int> ProgramRun::waitForExit(double seconds) {
+    const auto deadline = deadlineAfter(seconds);
+    while (running()) {
+        if (Clock::now() >= deadline) return std::nullopt;
+        pause();
+    }
+    return exitStatus;
+}
+
+}  // namespace xsession

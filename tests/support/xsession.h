@@ -1,0 +1,94 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Runs the real program on a private X server, so that tests never touch the user's display.
+namespace xsession {
+
+struct Rgb {
+    int r;
+    int g;
+    int b;
+    bool operator==(const Rgb& other) const {
+        return r == other.r && g == other.g && b == other.b;
+    }
+};
+
+//! Prints as (r, g, b) in test failures.
+std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+
+//! A capture of the whole screen, as 8-bit RGB.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    //! The pixel at (x, y), origin top-left.
+    Rgb at(int x, int y) const;
+    //! How many pixels in the rectangle [x0, x1) × [y0, y1) have exactly this colour.
+    int count(Rgb colour, int x0, int y0, int x1, int y1) const;
+    //! Writes a binary PPM, for looking at a failure.
+    void savePpm(const std::string& path) const;
+};
+
+//! An Xvfb of 1024 × 768 × 24 on a display number it chose itself; stopped when destroyed.
+class XvfbSession {
+public:
+    XvfbSession();
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    //! The DISPLAY value, ":N".
+    const std::string& display() const { return displayName; }
+    //! Runs a shell command with DISPLAY set to this server; returns its exit status.
+    int shell(const std::string& command) const;
+    //! Captures the screen with xwd.
+    Screenshot capture() const;
+    //! Captures until the pixel at (x, y) has colour, or the time runs out.
+    bool waitForPixel(int x, int y, Rgb colour, double seconds) const;
+
+private:
+    pid_t serverPid = -1;
+    std::string displayName;
+};
+
+//! One run of a program on an X server, its standard output and error collected in files.
+class ProgramRun {
+public:
+    //! Starts program (the real binary unless given) with DISPLAY set to the session's.
+    explicit ProgramRun(const XvfbSession& session, const std::string& program = EMBERTRAIL_BINARY);
+    //! Kills the program if it is still running.
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    pid_t pid() const { return childPid; }
+    //! Everything the program has written so far.
+    std::string standardOutput() const;
+    std::string standardError() const;
+    //! Waits until standard output contains text.
+    bool waitForOutput(const std::string& text, double seconds) const;
+    //! The exit status once the program has ended, or nothing if it still runs after seconds.
+    //! A program killed by a signal reports 128 + the signal.
+    std::optional<int> waitForExit(double seconds);
+    bool running();
+
+private:
+    std::string outputPath;
+    std::string errorPath;
+    pid_t childPid = -1;
+    std::optional<int> exitStatus;
+};
+
+//! The colours the program paints with.
+constexpr Rgb orange{255, 100, 0};
+constexpr Rgb discRed{255, 0, 0};
+constexpr Rgb lineRed{240, 0, 0};
+
+}  // namespace xsession
