@@ -74,14 +74,15 @@ ofScreenSetup ofMakeScreenSetup(int w, int h) {
     ofScreenSetup screen;
     screen.viewportWidth = w;
     screen.viewportHeight = h > 0 ? h : 1;
-    screen.projection = ofPerspectiveMatrix(60.0f, width / height, distance / 10.0f, distance * 10.0f);
+    screen.projection =
+        ofPerspectiveMatrix(60.0f, width / height, distance / 10.0f, distance * 10.0f);
 
     ofMatrix4 flip = ofMatrix4::identity();
     flip.m[5] = -1;
     ofMatrix4 down = ofMatrix4::identity();
     down.m[13] = -height;
-    screen.modelview = ofLookAtMatrix(width / 2, height / 2, distance, width / 2, height / 2, 0,
-                                      0, 1, 0) *
-                       flip * down;
+    screen.modelview =
+        ofLookAtMatrix(width / 2, height / 2, distance, width / 2, height / 2, 0, 0, 1, 0) * flip *
+        down;
     return screen;
 }

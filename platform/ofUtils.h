@@ -2,7 +2,8 @@
 
 #include <string>
 
-//! A float in [min, max] (either order) from the C library's rand; min itself, drawing nothing, when they are equal.
+//! A float in [min, max] (either order) from the C library's rand; min itself, drawing nothing,
+//! when they are equal.
 float ofRandom(float min, float max);
 //! What ofRandom(min, max) gives when rand() returns draw; min == max is not handled here.
 float ofRandomFromDraw(float min, float max, int draw);

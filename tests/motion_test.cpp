@@ -46,7 +46,8 @@ std::vector<particle> numberedParticles(std::size_t count) {
 }
 
 TEST(ParticleThinning, MatchesTheLiteralLoopForAnyCount) {
-    std::vector<std::size_t> counts = {0, 1, 2, 599, 600, 601, 602, 603, 1199, 1200, 1201, 1202, 1203, 5000, 5001};
+    std::vector<std::size_t> counts = {0,    1,    2,    599,  600,  601,  602, 603,
+                                       1199, 1200, 1201, 1202, 1203, 5000, 5001};
     std::mt19937 generator(20261221);
     for (int i = 0; i < 12; ++i) counts.push_back(generator() % 4000);
 

@@ -14,15 +14,15 @@ TEST(Random, ScalesKnownDrawsOntoTheRange) {
         float expected;
     };
     const Case cases[] = {
-        {-1, 1, 0, -1},                      // the lowest draw gives the lower bound
-        {-1, 1, 1 << 30, 0},                 // half way
+        {-1, 1, 0, -1},       // the lowest draw gives the lower bound
+        {-1, 1, 1 << 30, 0},  // half way
         {-3, 3, 1 << 30, 0},
         {-2.25f, 2.25f, 0, -2.25f},
-        {-1, 1, 2147483647, 1},              // the largest draw rounds up to the upper bound
-        {-1, 1, 2147483584, 1},              // ... and so do the 63 below it
-        {-1, 1, 2147483583, 0.99999988f},    // the first that stays below: 1 - 2^-23
-        {3, -3, 1 << 29, -1.5f},             // bounds in either order
-        {-3, 3, 3, -3},                      // tiny steps are lost in the single-precision sum
+        {-1, 1, 2147483647, 1},            // the largest draw rounds up to the upper bound
+        {-1, 1, 2147483584, 1},            // ... and so do the 63 below it
+        {-1, 1, 2147483583, 0.99999988f},  // the first that stays below: 1 - 2^-23
+        {3, -3, 1 << 29, -1.5f},           // bounds in either order
+        {-3, 3, 3, -3},                    // tiny steps are lost in the single-precision sum
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ofRandomFromDraw(c.min, c.max, c.draw), c.expected)

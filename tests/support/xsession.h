@@ -14,9 +14,7 @@ struct Rgb {
     int r;
     int g;
     int b;
-    bool operator==(const Rgb& other) const {
-        return r == other.r && g == other.g && b == other.b;
-    }
+    bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
 };
 
 //! Prints as (r, g, b) in test failures.
