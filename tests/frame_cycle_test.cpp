@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ofAppBaseWindow.h"
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofFrameCycle.h"
@@ -190,6 +191,50 @@ TEST_F(FrameCycleTest, EscapeEndsTheProcessAfterKeyPressedAndOtherKeysDoNot) {
     EXPECT_EQ(take(), (Calls{"keyPressed(113)", "keyPressed(356)", "keyReleased(356)"}));
     cycle.keyPressed(27);
     EXPECT_EQ(take(), (Calls{"keyPressed(27)", "exit(0)"}));
+}
+
+// A window that records what the runner asks of it and returns from its loop.
+class LoggingBaseWindow : public ofAppBaseWindow {
+public:
+    explicit LoggingBaseWindow(Log& log) : log(log) {}
+    void setupOpenGL(int w, int h, int mode) override {
+        log.add(call("setupOpenGL", w, h, mode));
+    }
+    void initializeWindow() override { log.add("initializeWindow"); }
+    void runAppViaInfiniteLoop(ofBaseApp* app) override {
+        log.add("runAppViaInfiniteLoop mouse " + call("", app->mouseX, app->mouseY));
+    }
+
+private:
+    Log& log;
+};
+
+class DestructionLoggingApp : public LoggingApp {
+public:
+    explicit DestructionLoggingApp(Log& log) : LoggingApp(log), log(log) {}
+    ~DestructionLoggingApp() override { log.add("deleted"); }
+    void exit() override { log.add("exit"); }
+
+private:
+    Log& log;
+};
+
+TEST(Runner, StartsTheWindowThenHandsTheAppToItsLoopAndDeletesItAtExit) {
+    Log log;
+    LoggingBaseWindow window(log);
+    ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
+    auto* app = new DestructionLoggingApp(log);
+    app->mouseX = 5;
+    app->mouseY = 6;
+    ofRunApp(app);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"setupOpenGL(1024,768,1)", "initializeWindow",
+                                                   "runAppViaInfiniteLoop mouse (0,0)"}));
+    log.calls.clear();
+
+    ofExitCallback();
+    ofExitCallback();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"exit", "deleted"}));
+    ofGetRunnerState() = ofRunnerState{};
 }
 
 TEST(ScreenSetup, PlaneZeroMapsOntoWindowPixelsTopLeftOrigin) {
