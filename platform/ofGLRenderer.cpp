@@ -1,6 +1,75 @@
 #include "ofGLRenderer.h"
 
+#define GL_GLEXT_PROTOTYPES
+#include <GL/freeglut.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
+#include <deque>
+#include <type_traits>
+
+// Vertex arrays point straight into ofPoint storage.
+static_assert(sizeof(ofPoint) == 3 * sizeof(GLfloat) && std::is_standard_layout<ofPoint>::value,
+              "ofPoint must be three packed floats");
+
+// GLU's polygon tessellator, made to emit separate triangles only (an edge-flag callback does
+// that) so that filled polygons join the same triangle batches as the circles.
+struct ofGLRenderer::Tessellator {
+    GLUtesselator* tess = nullptr;
+    std::vector<ofPoint>* output = nullptr;
+    std::vector<GLdouble> coordinates;
+    // Intersection vertices the tessellator asks for; a deque keeps their addresses stable.
+    std::deque<ofPoint> combined;
+
+    Tessellator() {
+        tess = gluNewTess();
+        gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+        // Everything lies in the plane z = 0; saying so spares the tessellator guessing a normal.
+        gluTessNormal(tess, 0, 0, 1);
+        using Callback = void (*)();
+        gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<Callback>(&onBegin));
+        gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(&onVertex));
+        gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<Callback>(&onEdgeFlag));
+        gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&onCombine));
+        gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<Callback>(&onEnd));
+    }
+    ~Tessellator() { gluDeleteTess(tess); }
+
+    void fill(const ofPoint* vertices, std::size_t count, std::vector<ofPoint>& triangles) {
+        output = &triangles;
+        coordinates.resize(3 * count);
+        gluTessBeginPolygon(tess, this);
+        gluTessBeginContour(tess);
+        for (std::size_t i = 0; i < count; ++i) {
+            GLdouble* xyz = &coordinates[3 * i];
+            xyz[0] = vertices[i].x;
+            xyz[1] = vertices[i].y;
+            xyz[2] = vertices[i].z;
+            gluTessVertex(tess, xyz, const_cast<ofPoint*>(&vertices[i]));
+        }
+        gluTessEndContour(tess);
+        gluTessEndPolygon(tess);
+        combined.clear();
+        output = nullptr;
+    }
+
+    static void onBegin(GLenum, void*) {}
+    static void onEdgeFlag(GLboolean, void*) {}
+    static void onEnd(void*) {}
+    static void onVertex(void* vertex, void* self) {
+        static_cast<Tessellator*>(self)->output->push_back(*static_cast<const ofPoint*>(vertex));
+    }
+    static void onCombine(GLdouble coords[3], void* [4], GLfloat[4], void** result, void* self) {
+        std::deque<ofPoint>& combined = static_cast<Tessellator*>(self)->combined;
+        combined.emplace_back(float(coords[0]), float(coords[1]), float(coords[2]));
+        *result = &combined.back();
+    }
+};
+
+ofGLRenderer::ofGLRenderer() = default;
+
+ofGLRenderer::~ofGLRenderer() = default;
 
 void ofGLRenderer::beginFrame(const ofScreenSetup& screen, const ofFloatColor& clearColour) {
     glViewport(0, 0, screen.viewportWidth, screen.viewportHeight);
@@ -12,9 +81,101 @@ void ofGLRenderer::beginFrame(const ofScreenSetup& screen, const ofFloatColor& c
     glLoadMatrixf(screen.modelview.m);
 }
 
-void ofGLRenderer::drawPrimitive(ofPrimitiveType, const ofPoint*, std::size_t, const ofFloatColor&,
-                                 bool) {}
+void ofGLRenderer::joinBatch(BatchMode mode, const ofFloatColor& colour, bool antialiased) {
+    const bool same = mode == pendingMode && antialiased == pendingAntialiased &&
+                      colour.r == pendingColour.r && colour.g == pendingColour.g &&
+                      colour.b == pendingColour.b && colour.a == pendingColour.a;
+    if (same) return;
+    flush();
+    pendingMode = mode;
+    pendingColour = colour;
+    pendingAntialiased = antialiased;
+}
 
-void ofGLRenderer::drawText(const ofGlyph*, std::size_t, const ofFloatColor&) {}
+void ofGLRenderer::appendRun(const ofPoint* vertices, std::size_t count) {
+    runFirsts.push_back(int(batchVertices.size()));
+    runCounts.push_back(int(count));
+    batchVertices.insert(batchVertices.end(), vertices, vertices + count);
+}
 
-void ofGLRenderer::endFrame() {}
+void ofGLRenderer::drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, std::size_t count,
+                                 const ofFloatColor& colour, bool antialiased) {
+    switch (type) {
+        case ofPrimitiveType::lineStrip:
+            if (count < 2) return;
+            joinBatch(BatchMode::lineStrips, colour, antialiased);
+            appendRun(vertices, count);
+            break;
+        case ofPrimitiveType::lineLoop:
+            if (count < 2) return;
+            joinBatch(BatchMode::lineLoops, colour, antialiased);
+            appendRun(vertices, count);
+            break;
+        case ofPrimitiveType::triangleFan:
+            if (count < 3) return;
+            joinBatch(BatchMode::triangles, colour, antialiased);
+            for (std::size_t i = 1; i + 1 < count; ++i) {
+                batchVertices.push_back(vertices[0]);
+                batchVertices.push_back(vertices[i]);
+                batchVertices.push_back(vertices[i + 1]);
+            }
+            break;
+        case ofPrimitiveType::filledPolygon:
+            if (count < 3) return;
+            joinBatch(BatchMode::triangles, colour, antialiased);
+            if (!tessellator) tessellator = std::make_unique<Tessellator>();
+            tessellator->fill(vertices, count, batchVertices);
+            break;
+    }
+}
+
+void ofGLRenderer::flush() {
+    const BatchMode mode = pendingMode;
+    pendingMode = BatchMode::none;
+    if (mode == BatchMode::none || batchVertices.empty()) {
+        batchVertices.clear();
+        runFirsts.clear();
+        runCounts.clear();
+        return;
+    }
+
+    if (pendingAntialiased) {
+        glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+        glEnable(GL_LINE_SMOOTH);
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glColor4f(pendingColour.r, pendingColour.g, pendingColour.b, pendingColour.a);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(ofPoint), batchVertices.data());
+    if (mode == BatchMode::triangles) {
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(batchVertices.size()));
+    } else {
+        const GLenum glMode = mode == BatchMode::lineStrips ? GL_LINE_STRIP : GL_LINE_LOOP;
+        glMultiDrawArrays(glMode, runFirsts.data(), runCounts.data(), GLsizei(runCounts.size()));
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (pendingAntialiased) glPopAttrib();
+
+    batchVertices.clear();
+    runFirsts.clear();
+    runCounts.clear();
+}
+
+void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFloatColor& colour) {
+    flush();
+    // The raster position takes the current colour when it is set, so the colour comes first.
+    glColor4f(colour.r, colour.g, colour.b, colour.a);
+    for (std::size_t i = 0; i < count; ++i) {
+        // 127 is a cell with nothing in it.
+        if (glyphs[i].code == 127) continue;
+        // glBitmap paints upward from the raster position in window coordinates, so the glyphs
+        // stand upright although the drawing coordinates run downward; the font's 14-row cells
+        // keep 3 rows below the baseline.
+        glRasterPos2f(glyphs[i].x, glyphs[i].y);
+        glutBitmapCharacter(GLUT_BITMAP_8_BY_13, glyphs[i].code);
+    }
+}
+
+void ofGLRenderer::endFrame() { flush(); }

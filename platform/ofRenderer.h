@@ -21,7 +21,8 @@ enum class ofPrimitiveType {
     filledPolygon,  //!< any polygon, filled by tessellation with the odd winding rule
 };
 
-//! One glyph of a text run: the character and the left end of its baseline.
+//! One glyph cell of a text run: the character (32-127, 127 an empty cell) and the left end of
+//! its baseline; the 8 × 14 cell has its lowest 3 rows below the baseline.
 struct ofGlyph {
     unsigned char code;
     float x;
@@ -35,10 +36,11 @@ public:
 
     //! Sets the viewport and matrices and clears colour and depth to clearColour.
     virtual void beginFrame(const ofScreenSetup& screen, const ofFloatColor& clearColour) = 0;
-    //! Draws one primitive; antialiased lines are smoothed and alpha-blended.
+    //! Draws one primitive, painted over everything before it; antialiased ones are smoothed
+    //! and alpha-blended. The vertices are the caller's again once this returns.
     virtual void drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, std::size_t count,
                                const ofFloatColor& colour, bool antialiased) = 0;
-    //! Draws 8 × 14 bitmap glyph cells, upright, in one colour.
+    //! Draws 8 × 14 bitmap glyph cells, upright, in one colour, over everything before them.
     virtual void drawText(const ofGlyph* glyphs, std::size_t count, const ofFloatColor& colour) = 0;
     //! Everything drawn since beginFrame reaches the frame before the buffers swap.
     virtual void endFrame() = 0;

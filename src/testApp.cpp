@@ -56,7 +56,49 @@ void testApp::moveParticles() {
     particles.erase(particles.begin(), particles.begin() + std::ptrdiff_t(removed));
 }
 
-void testApp::draw() {}
+void testApp::draw() {
+    // Colour, fill and smoothing are left as the previous frame left them, on purpose: from
+    // the second frame on the curve starts in outline mode with smoothing on, so it and
+    // circle 0 come out antialiased and in the status text's red.
+    ofNoFill();
+    ofBeginShape();
+    for (const ofPoint& point : pts) ofCurveVertex(point.x, point.y);
+    ofEndShape(false);
+
+    // Each point's colour is set after its circle, so circle i wears point i - 1's colour and
+    // only circle 0 is an outline.
+    const float radius = 200 * q;
+    for (const ofPoint& point : pts) {
+        ofCircle(point.x, point.y, radius);
+        ofSetColor(ofTruncateToInt(point.y), ofTruncateToInt(0.25 * double(point.y)), 0);
+        ofFill();
+    }
+
+    // The circles draw at once; the shape around them stays empty and draws nothing.
+    ofFill();
+    ofSetColor(255, 0, 0);
+    ofBeginShape();
+    for (const particle& p : particles) ofCircle(p.pos.x, p.pos.y, 10);
+    ofEndShape(false);
+
+    // Begun while fill is still on, so this polyline never opens an antialiasing section.
+    ofBeginShape();
+    ofNoFill();
+    ofSetColor(240, 0, 0);
+    ofEnableSmoothing();
+    for (const particle& p : particles) ofVertex(p.pos.x, p.pos.y);
+    ofEndShape(false);
+
+    // The jitter moves the model itself; it shows in the next frame.
+    for (particle& p : particles) {
+        p.pos.x += ofRandom(-2.25f, 2.25f);
+        p.pos.y += ofRandom(-2.25f, 2.25f);
+    }
+
+    ofDrawBitmapString("listening for osc messages on port" + ofToString(OSC_PORT), 10, 20);
+    ofDrawBitmapString(
+        "mouse: " + ofToString(double(mouseX), 4) + " " + ofToString(double(mouseY), 4), 430, 20);
+}
 
 void testApp::keyPressed(int) {}
 
