@@ -1,5 +1,9 @@
 #include "ofFrameCycle.h"
 
+#include <exception>
+#include <iostream>
+#include <string>
+
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofRenderer.h"
@@ -9,7 +13,17 @@ ofFrameCycle::ofFrameCycle(ofRunnerState& state, ofFrameCycleWindow& window)
     : state(state), window(window) {}
 
 void ofFrameCycle::start() {
-    state.app->setup();
+    // A failed start (the OSC port already taken, say) is the one exception the platform
+    // raises. Said as one line, it ends the program before any frame, with a failure status.
+    try {
+        state.app->setup();
+    } catch (const std::exception& failure) {
+        std::string reason = failure.what();
+        while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+        std::cerr << reason << std::endl;
+        window.exitProcess(1);
+        return;
+    }
     state.app->update();
 }
 

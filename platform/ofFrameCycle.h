@@ -22,7 +22,8 @@ class ofFrameCycle {
 public:
     ofFrameCycle(ofRunnerState& state, ofFrameCycleWindow& window);
 
-    //! setup(), then one update(), before the event loop starts.
+    //! setup(), then one update(), before the event loop starts. A setup that throws is
+    //! reported on the error stream and ends the process with status 1.
     void start();
     //! An idle turn: update(), then a redraw request.
     void idle();

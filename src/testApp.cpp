@@ -1,7 +1,12 @@
 #include "testApp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <string>
 
 namespace {
 const int particlesPerDrag = 5;
@@ -11,7 +16,8 @@ const std::size_t particleLimit = 600;
 
 void testApp::setup() {
     ofBackground(255, 100, 0);
-    // The OSC receiver starts here.
+    std::cout << "listening for osc messages on port " << OSC_PORT << "\n";
+    receiver.setup(OSC_PORT);
     mouseX = 0;
     mouseY = 0;
 }
@@ -23,7 +29,38 @@ void testApp::update() {
 }
 
 void testApp::takeOscMessages() {
-    // Remote cursors and tilt are taken here, before anything moves.
+    // Coordinates come from the network: a product outside the int range takes the nearest
+    // bound and one that is not a number gives 0, where a bare cast would be undefined.
+    const auto toPixel = [](int windowSize, float fraction) {
+        const float pixel = float(windowSize) * fraction;
+        if (std::isnan(pixel)) return 0;
+        if (pixel >= 2147483648.0f) return std::numeric_limits<int>::max();
+        if (pixel < -2147483648.0f) return std::numeric_limits<int>::min();
+        return int(pixel);
+    };
+    while (receiver.hasWaitingMessages()) {
+        ofxOscMessage m;
+        receiver.getNextMessage(&m);
+        const std::string address = m.getAddress();
+        if (address == "/tuio/2Dcur") {
+            // A TUIO "alive", "fseq" or "source" word is not a cursor, however many ids follow.
+            const auto isOtherCommand = [&m] {
+                return m.getArgType(0) == OFXOSC_TYPE_STRING && m.getArgAsString(0) != "set";
+            };
+            if (m.getNumArgs() > 3 && !isOtherCommand()) {
+                const std::int32_t id = m.getArgAsInt32(1);
+                const float x = m.getArgAsFloat(2);
+                const float y = m.getArgAsFloat(3);
+                std::cout << id << " " << x << " " << y << std::endl;
+                mouseDragged(toPixel(ofGetWidth(), x), toPixel(ofGetHeight(), y), 0);
+            }
+        } else if (address == "/msaremote/accelerometer") {
+            q = m.getArgAsFloat(0);
+            w = m.getArgAsFloat(1);
+            e = m.getArgAsFloat(2);
+            std::cout << q << " " << w << " " << e << std::endl;
+        }
+    }
 }
 
 void testApp::moveTrail() {

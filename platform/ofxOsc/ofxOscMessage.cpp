@@ -1,14 +1,115 @@
 #include "ofxOscMessage.h"
 
-ofxOscArgType ofxOscMessage::getArgType(int) const { return OFXOSC_TYPE_NONE; }
-std::int32_t ofxOscMessage::getArgAsInt32(int) const { return 0; }
-float ofxOscMessage::getArgAsFloat(int) const { return 0; }
-std::string ofxOscMessage::getArgAsString(int) const { return ""; }
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+namespace {
+const char* typeName(ofxOscArgType type) {
+    switch (type) {
+        case OFXOSC_TYPE_INT32:
+            return "int32";
+        case OFXOSC_TYPE_FLOAT:
+            return "float";
+        case OFXOSC_TYPE_STRING:
+            return "string";
+        case OFXOSC_TYPE_NONE:
+            break;
+    }
+    return "none";
+}
+
+// A float outside the int32 range, or not a number, has no truncation of its own; senders
+// put anything in a datagram, so those take the nearest bound, or 0.
+std::int32_t truncateToInt32(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+    if (value < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return std::int32_t(value);
+}
+}  // namespace
+
+const ofxOscMessage::Argument* ofxOscMessage::argumentAt(int index, const char* reader) const {
+    if (index >= 0 && index < getNumArgs()) return &arguments[std::size_t(index)];
+    std::cerr << "ofxOscMessage::" << reader << ": index " << index << " is out of range, "
+              << address << " has " << getNumArgs() << " arguments" << std::endl;
+    return nullptr;
+}
+
+ofxOscArgType ofxOscMessage::getArgType(int index) const {
+    const Argument* argument = argumentAt(index, "getArgType");
+    return argument ? argument->type : OFXOSC_TYPE_NONE;
+}
+
+std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
+    const Argument* argument = argumentAt(index, "getArgAsInt32");
+    const ofxOscArgType type = argument ? argument->type : OFXOSC_TYPE_NONE;
+    switch (type) {
+        case OFXOSC_TYPE_INT32:
+            return argument->intValue;
+        case OFXOSC_TYPE_FLOAT:
+            std::cerr << "ofxOscMessage::getArgAsInt32: warning: argument " << index
+                      << " is a float, truncating it" << std::endl;
+            return truncateToInt32(argument->floatValue);
+        case OFXOSC_TYPE_STRING:
+        case OFXOSC_TYPE_NONE:
+            break;
+    }
+    std::cerr << "ofxOscMessage::getArgAsInt32: error: argument " << index << " is "
+              << typeName(type) << ", not a number; reading 0" << std::endl;
+    return 0;
+}
+
+float ofxOscMessage::getArgAsFloat(int index) const {
+    const Argument* argument = argumentAt(index, "getArgAsFloat");
+    const ofxOscArgType type = argument ? argument->type : OFXOSC_TYPE_NONE;
+    switch (type) {
+        case OFXOSC_TYPE_FLOAT:
+            return argument->floatValue;
+        case OFXOSC_TYPE_INT32:
+            std::cerr << "ofxOscMessage::getArgAsFloat: warning: argument " << index
+                      << " is an int32, converting it" << std::endl;
+            return float(argument->intValue);
+        case OFXOSC_TYPE_STRING:
+        case OFXOSC_TYPE_NONE:
+            break;
+    }
+    std::cerr << "ofxOscMessage::getArgAsFloat: error: argument " << index << " is "
+              << typeName(type) << ", not a number; reading 0" << std::endl;
+    return 0;
+}
+
+std::string ofxOscMessage::getArgAsString(int index) const {
+    const Argument* argument = argumentAt(index, "getArgAsString");
+    const ofxOscArgType type = argument ? argument->type : OFXOSC_TYPE_NONE;
+    if (type == OFXOSC_TYPE_STRING) return argument->stringValue;
+    std::cerr << "ofxOscMessage::getArgAsString: error: argument " << index << " is "
+              << typeName(type) << ", not a string; reading \"\"" << std::endl;
+    return "";
+}
+
 void ofxOscMessage::setRemoteEndpoint(const std::string& ip, int port) {
     remoteIp = ip;
     remotePort = port;
 }
-void ofxOscMessage::addIntArg(std::int32_t) {}
-void ofxOscMessage::addFloatArg(float) {}
-void ofxOscMessage::addStringArg(const std::string&) {}
-void ofxOscMessage::copy(const ofxOscMessage&) {}
+
+void ofxOscMessage::addIntArg(std::int32_t value) {
+    arguments.push_back({OFXOSC_TYPE_INT32, value, 0, {}});
+}
+
+void ofxOscMessage::addFloatArg(float value) {
+    arguments.push_back({OFXOSC_TYPE_FLOAT, 0, value, {}});
+}
+
+void ofxOscMessage::addStringArg(const std::string& value) {
+    arguments.push_back({OFXOSC_TYPE_STRING, 0, 0, value});
+}
+
+void ofxOscMessage::copy(const ofxOscMessage& other) {
+    address = other.address;
+    remoteIp = other.remoteIp;
+    remotePort = other.remotePort;
+    // Through a copy, so that a message appended to itself reads its arguments before it grows.
+    const std::vector<Argument> appended = other.arguments;
+    arguments.insert(arguments.end(), appended.begin(), appended.end());
+}

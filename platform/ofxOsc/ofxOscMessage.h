@@ -8,14 +8,19 @@
 enum ofxOscArgType { OFXOSC_TYPE_NONE, OFXOSC_TYPE_INT32, OFXOSC_TYPE_FLOAT, OFXOSC_TYPE_STRING };
 
 //! One received OSC message: its address, int32/float32/string arguments and sender.
+//! A plain value: each thread works on its own copies.
 class ofxOscMessage {
 public:
     //! The address text.
     std::string getAddress() const { return address; }
+    //! The sender's IPv4 address as dotted-quad text.
     std::string getRemoteIp() const { return remoteIp; }
+    //! The sender's UDP port.
     int getRemotePort() const { return remotePort; }
 
+    //! How many arguments the message carries.
     int getNumArgs() const { return int(arguments.size()); }
+    //! The type of the argument at index; OFXOSC_TYPE_NONE, with a notice, past the last one.
     ofxOscArgType getArgType(int index) const;
     //! The argument as int32: a float truncated, a string or a missing one 0, with a diagnostic.
     std::int32_t getArgAsInt32(int index) const;
@@ -24,13 +29,18 @@ public:
     //! The argument as text; other types or a missing one give "", with a diagnostic.
     std::string getArgAsString(int index) const;
 
+    //! Replaces the address text.
     void setAddress(const std::string& text) { address = text; }
+    //! Records the sender.
     void setRemoteEndpoint(const std::string& ip, int port);
+    //! Appends an int32 argument.
     void addIntArg(std::int32_t value);
+    //! Appends a float32 argument.
     void addFloatArg(float value);
+    //! Appends a string argument.
     void addStringArg(const std::string& value);
 
-    //! Appends other's address, sender and arguments to this message.
+    //! Takes other's address and sender and appends its arguments to this message's.
     void copy(const ofxOscMessage& other);
 
 private:
@@ -40,6 +50,9 @@ private:
         float floatValue;
         std::string stringValue;
     };
+
+    //! The argument at index, or null, with the out-of-range notice, past the last one.
+    const Argument* argumentAt(int index, const char* reader) const;
 
     std::string address;
     std::string remoteIp;

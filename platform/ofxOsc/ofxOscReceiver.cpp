@@ -1,6 +1,74 @@
 #include "ofxOscReceiver.h"
 
-ofxOscReceiver::~ofxOscReceiver() {}
-void ofxOscReceiver::setup(int) {}
-bool ofxOscReceiver::hasWaitingMessages() { return false; }
-bool ofxOscReceiver::getNextMessage(ofxOscMessage*) { return false; }
+#include <ip/IpEndpointName.h>
+#include <ip/UdpSocket.h>
+
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace {
+std::string withoutTrailingNewline(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+}  // namespace
+
+ofxOscReceiver::ofxOscReceiver() : listener(queue) {}
+
+ofxOscReceiver::~ofxOscReceiver() {
+    stopListening();
+    queue.clear();
+}
+
+void ofxOscReceiver::setup(int port) {
+    stopListening();
+    // No reuse options: a port another program holds is a failure to start, not a share.
+    socket = std::make_unique<UdpListeningReceiveSocket>(
+        IpEndpointName(IpEndpointName::ANY_ADDRESS, port), &listener);
+    stopRequested = false;
+    loopLeft = false;
+    receiveThread = std::thread(&ofxOscReceiver::receiveUntilStopped, this);
+}
+
+bool ofxOscReceiver::hasWaitingMessages() { return queue.hasMessages(); }
+
+bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) { return queue.takeOldest(message); }
+
+void ofxOscReceiver::takePacket(const char* data, std::size_t size, const IpEndpointName& sender) {
+    listener.takePacket(data, size, sender);
+}
+
+void ofxOscReceiver::receiveUntilStopped() {
+    try {
+        if (!stopRequested) socket->Run();
+    } catch (const std::exception& failure) {
+        // The wait itself failed ("select failed"): nothing more can arrive, but the program
+        // goes on without remote input. The thread ends here, so this is said once.
+        std::cerr << "ofxOscReceiver: " << withoutTrailingNewline(failure.what())
+                  << "; no more OSC messages will be received" << std::endl;
+    }
+    loopLeft = true;
+}
+
+void ofxOscReceiver::stopListening() {
+    if (!receiveThread.joinable()) {
+        socket.reset();
+        return;
+    }
+    stopRequested = true;
+    // oscpack's Run clears its break request when it starts, so a break sent before the thread
+    // got there would be lost; the request is repeated until the thread reports it has left.
+    const auto breakInterval = std::chrono::milliseconds(10);
+    const auto pollInterval = std::chrono::microseconds(100);
+    while (!loopLeft) {
+        socket->AsynchronousBreak();
+        const auto nextBreak = std::chrono::steady_clock::now() + breakInterval;
+        while (!loopLeft && std::chrono::steady_clock::now() < nextBreak) {
+            std::this_thread::sleep_for(pollInterval);
+        }
+    }
+    receiveThread.join();
+    socket.reset();
+}

@@ -1,0 +1,70 @@
+#include "ofxOscPacketListener.h"
+
+#include <ip/IpEndpointName.h>
+
+#include <climits>
+#include <exception>
+#include <utility>
+
+#include "ofxOscPacketCheck.h"
+
+void ofxOscPacketListener::ProcessPacket(const char* data, int size, const IpEndpointName& sender) {
+    if (size <= 0) return;
+    takePacket(data, std::size_t(size), sender);
+}
+
+void ofxOscPacketListener::takePacket(const char* data, std::size_t size,
+                                      const IpEndpointName& sender) {
+    if (size > std::size_t(INT_MAX) || !ofxOscPacketIsSound(data, size)) return;
+    parsed.clear();
+    try {
+        osc::ReceivedPacket packet(data, size);
+        if (packet.IsBundle()) {
+            ProcessBundle(osc::ReceivedBundle(packet), sender);
+        } else if (ofxOscClassifyMessage(data, size) == ofxOscMessageForm::supported) {
+            ProcessMessage(osc::ReceivedMessage(packet), sender);
+        }
+        for (ofxOscMessage& message : parsed) queue.append(std::move(message));
+    } catch (const std::exception&) {
+        // Left to itself an exception would end the receive thread, and with it the program.
+        // Parsing is over before the first append, so a malformed datagram adds nothing.
+    }
+    parsed.clear();
+}
+
+void ofxOscPacketListener::ProcessBundle(const osc::ReceivedBundle& bundle,
+                                         const IpEndpointName& sender) {
+    for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
+        if (element->IsBundle()) {
+            ProcessBundle(osc::ReceivedBundle(*element), sender);
+        } else if (ofxOscClassifyMessage(element->Contents(), std::size_t(element->Size())) ==
+                   ofxOscMessageForm::supported) {
+            // oscpack walks a message's arguments as soon as it is built, so a message with
+            // other types is never handed to it.
+            ProcessMessage(osc::ReceivedMessage(*element), sender);
+        }
+    }
+}
+
+void ofxOscPacketListener::ProcessMessage(const osc::ReceivedMessage& received,
+                                          const IpEndpointName& sender) {
+    ofxOscMessage message;
+    message.setAddress(received.AddressPattern());
+    for (auto argument = received.ArgumentsBegin(); argument != received.ArgumentsEnd();
+         ++argument) {
+        if (argument->IsInt32()) {
+            message.addIntArg(argument->AsInt32Unchecked());
+        } else if (argument->IsFloat()) {
+            message.addFloatArg(argument->AsFloatUnchecked());
+        } else if (argument->IsString()) {
+            message.addStringArg(argument->AsStringUnchecked());
+        } else {
+            // Only classified messages reach here; should one slip by, it is still left out.
+            return;
+        }
+    }
+    char ip[IpEndpointName::ADDRESS_STRING_LENGTH];
+    sender.AddressAsString(ip);
+    message.setRemoteEndpoint(ip, sender.port);
+    parsed.push_back(std::move(message));
+}
