@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI builds with warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test bench bench-deps clean
 
 all: build
 
@@ -25,6 +25,17 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The benchmarks build optimised in a folder of their own and end with one summary table.
+BENCH_DIR ?= build-bench
+
+bench-deps: deps
+	@sh tools/install-bench-deps.sh
+
+bench: bench-deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DEMBERTRAIL_TESTS=OFF -DEMBERTRAIL_WERROR=$(WERROR)
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@sh bench/run.sh $(BENCH_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,179 @@
+// The motion step with its thinning, against the front-erasing loop it replaced.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "summary.h"
+#include "testApp.h"
+
+namespace {
+
+// The thinning as first written: visit each particle, erasing the oldest while over the limit.
+// Quadratic in the count above the limit; kept here as the reference.
+void literalParticleStep(std::vector<particle>& particles, float q, float w) {
+    for (std::size_t j = 0; j < particles.size(); ++j) {
+        particles[j].update();
+        particles[j].pos.y += 20 * q;
+        particles[j].pos.x += 20 * w;
+        if (particles.size() > 600) particles.erase(particles.begin());
+    }
+}
+
+const float tiltQ = 0.037f;
+const float tiltW = -0.41f;
+
+std::vector<particle> scatteredParticles(std::size_t count) {
+    std::mt19937 generator{static_cast<unsigned>(count)};
+    std::uniform_real_distribution<float> position(0, 1024);
+    std::uniform_real_distribution<float> velocity(-1, 1);
+    std::vector<particle> particles(count);
+    for (particle& p : particles) {
+        p.pos.set(position(generator), position(generator), 0);
+        p.vel.set(velocity(generator), velocity(generator), 0);
+    }
+    return particles;
+}
+
+bool identical(const std::vector<particle>& a, const std::vector<particle>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(particle)) == 0);
+}
+
+// Whether the program's step left what the literal loop leaves, per count; filled by the
+// literal benchmark, which has the literal result at hand anyway.
+std::map<long, bool> sameResult;
+
+// One step of the program's own update from a full queue of count particles. The copy that
+// refills the queue is left out of the time.
+void programStep(benchmark::State& state) {
+    const std::size_t count = std::size_t(state.range(0));
+    const std::vector<particle> initial = scatteredParticles(count);
+    testApp app;
+    app.q = tiltQ;
+    app.w = tiltW;
+    for (auto _ : state) {
+        app.particles = initial;
+        const auto start = std::chrono::steady_clock::now();
+        app.update();
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(app.particles.data());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+void literalStep(benchmark::State& state) {
+    const std::size_t count = std::size_t(state.range(0));
+    const std::vector<particle> initial = scatteredParticles(count);
+    std::vector<particle> particles;
+    for (auto _ : state) {
+        particles = initial;
+        const auto start = std::chrono::steady_clock::now();
+        literalParticleStep(particles, tiltQ, tiltW);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(particles.data());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    testApp app;
+    app.q = tiltQ;
+    app.w = tiltW;
+    app.particles = initial;
+    app.update();
+    sameResult[long(count)] = identical(app.particles, particles);
+}
+
+BENCHMARK(programStep)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+// The literal loop takes seconds at 10^5, so it runs there only twice.
+BENCHMARK(literalStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(literalStep)
+    ->Arg(100000)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration, in seconds, for the summary: the median of the
+// repetitions where there are several, since other work on a shared machine comes in bursts.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            std::string name = run.benchmark_name();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name != "median") continue;
+                name = name.substr(0, name.size() - std::string("_median").size());
+            }
+            seconds[name] = run.real_accumulated_time / double(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto found = [&](const std::string& name) {
+        // The reported names carry the options after the argument ("/min_time:0.200/...").
+        for (const auto& [reported, seconds] : reporter.seconds) {
+            if (reported.rfind(name + "/", 0) == 0 || reported == name) return seconds;
+        }
+        return -1.0;
+    };
+    const double program = found("programStep/100000");
+    const double literal = found("literalStep/100000");
+    if (program > 0 && literal > 0) {
+        const double speedup = literal / program;
+        benchSummary::row("motion step, N=1e5", benchSummary::duration(program),
+                          "literal " + benchSummary::duration(literal),
+                          benchSummary::times(speedup), ">= 1000x faster",
+                          benchSummary::yesNo(speedup >= 1000));
+    }
+
+    double lowest = 0;
+    double highest = 0;
+    for (long count = 1000; count <= 1000000; count *= 10) {
+        const double seconds = found("programStep/" + std::to_string(count));
+        if (seconds <= 0) continue;
+        const double perParticle = seconds / double(count);
+        lowest = lowest == 0 ? perParticle : std::min(lowest, perParticle);
+        highest = std::max(highest, perParticle);
+    }
+    if (lowest > 0) {
+        benchSummary::row("motion step per particle, N=1e3..1e6",
+                          "max " + benchSummary::duration(highest),
+                          "min " + benchSummary::duration(lowest),
+                          benchSummary::times(highest / lowest), "<= 2x",
+                          benchSummary::yesNo(highest / lowest <= 2));
+    }
+
+    bool allSame = !sameResult.empty();
+    std::string counts;
+    for (const auto& [count, same] : sameResult) {
+        allSame = allSame && same;
+        counts += (counts.empty() ? "N=" : ",") + std::to_string(count);
+    }
+    if (!sameResult.empty()) {
+        benchSummary::row("motion step = literal loop, bit for bit", allSame ? "same" : "DIFFERENT",
+                          counts, "-", "identical", benchSummary::yesNo(allSame));
+    }
+    return 0;
+}
