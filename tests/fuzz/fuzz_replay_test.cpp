@@ -1,0 +1,94 @@
+// Replays the seed corpus and every input that ever found a fault through the fuzz target,
+// without libFuzzer: in the sanitizer builds a fault in any of them fails the run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "osc_packet_target.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> inputsIn(const char* directory) {
+    std::vector<fs::path> inputs;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        if (entry.is_regular_file() && entry.path().extension() != ".md") {
+            inputs.push_back(entry.path());
+        }
+    }
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
+
+std::vector<std::uint8_t> bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+OscPacketOutcome replay(const fs::path& path) {
+    const std::vector<std::uint8_t> bytes = bytesOf(path);
+    return runOscPacket(bytes.data(), bytes.size());
+}
+
+TEST(FuzzReplay, EverySeedDoesWhatItsNameSays) {
+    const std::vector<fs::path> seeds = inputsIn(FUZZ_CORPUS_DIR);
+    ASSERT_GE(seeds.size(), 40u);
+    for (const fs::path& seed : seeds) {
+        const std::string name = seed.filename().string();
+        SCOPED_TRACE(name);
+        const OscPacketOutcome outcome = replay(seed);
+        EXPECT_EQ(outcome.framesDrawn, 1);
+        if (startsWith(name, "malformed-") || startsWith(name, "unsupported-") ||
+            startsWith(name, "ignored-")) {
+            EXPECT_EQ(outcome.trailPoints, 0u);
+            EXPECT_EQ(outcome.particles, 0u);
+            EXPECT_FALSE(outcome.tilted);
+        }
+        if (startsWith(name, "tuio-")) {
+            EXPECT_GT(outcome.trailPoints, 0u);
+            EXPECT_EQ(outcome.particles, 5 * outcome.trailPoints);
+        }
+        if (startsWith(name, "tilt-")) {
+            EXPECT_TRUE(outcome.tilted);
+        }
+    }
+}
+
+TEST(FuzzReplay, TheLargestPacketsAreHandledInFull) {
+    const fs::path bundlePath = fs::path(FUZZ_CORPUS_DIR) / "tuio-largest-bundle";
+    const std::vector<std::uint8_t> bytes = bytesOf(bundlePath);
+    ASSERT_EQ(bytes.size(), 4096u);
+    const std::string text(bytes.begin(), bytes.end());
+    std::size_t cursors = 0;
+    for (std::size_t at = text.find("/tuio/2Dcur"); at != std::string::npos;
+         at = text.find("/tuio/2Dcur", at + 1)) {
+        ++cursors;
+    }
+    // Every "set" of the bundle lays its point, the last one, at the packet's end, included.
+    EXPECT_GT(cursors, 60u);
+    EXPECT_EQ(replay(bundlePath).trailPoints, cursors);
+
+    const fs::path messagePath = fs::path(FUZZ_CORPUS_DIR) / "tilt-largest-message";
+    ASSERT_EQ(bytesOf(messagePath).size(), 4096u);
+    EXPECT_TRUE(replay(messagePath).tilted);
+}
+
+TEST(FuzzReplay, EveryRegressionInputRunsCleanly) {
+    for (const fs::path& input : inputsIn(FUZZ_REGRESSIONS_DIR)) {
+        SCOPED_TRACE(input.filename().string());
+        EXPECT_EQ(replay(input).framesDrawn, 1);
+    }
+}
+
+}  // namespace

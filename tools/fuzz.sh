@@ -1,0 +1,88 @@
+#!/bin/sh
+# Fuzzes the OSC receive path: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
+# over an oscpack built from Debian's source package with the same instrumentation, because
+# the packaged library is not instrumented and hostile bytes reach its parser first.
+#
+#   FUZZ_SECONDS   how long to fuzz (default 300)
+#   FUZZ_JOBS      parallel fuzzing processes (default 1)
+#   FUZZ_BUILD_DIR the build tree (default build-fuzz); oscpack's sources stay inside it
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+seconds=${FUZZ_SECONDS:-300}
+jobs=${FUZZ_JOBS:-1}
+oscpack_version=1.1.0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+
+missing=""
+for package in clang libclang-rt-dev dpkg-dev; do
+    case "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" in
+        *" installed") ;;
+        *) missing="$missing $package" ;;
+    esac
+done
+if [ -n "$missing" ]; then
+    echo "fuzz: installing$missing"
+    $sudo apt-get update -q
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
+fi
+
+source_dir="$build/oscpack-source/oscpack-$oscpack_version"
+if [ ! -d "$source_dir" ]; then
+    # apt-get source needs source entries; add them for the mirrors already in use.
+    if ! apt-get source --print-uris oscpack >/dev/null 2>&1; then
+        echo "fuzz: adding deb-src entries for the configured Debian mirrors"
+        for list in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$list" ] || continue
+            case "$list" in *embertrail-deb-src.sources) continue ;; esac
+            sed 's/^Types: deb$/Types: deb-src/' "$list"
+        done | $sudo tee /etc/apt/sources.list.d/embertrail-deb-src.sources >/dev/null
+        if [ -f /etc/apt/sources.list ]; then
+            sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list |
+                $sudo tee /etc/apt/sources.list.d/embertrail-deb-src.list >/dev/null
+        fi
+        $sudo apt-get update -q
+    fi
+    mkdir -p "$build/oscpack-source"
+    (cd "$build/oscpack-source" && apt-get source "oscpack=$oscpack_version-3" || apt-get source oscpack)
+    [ -d "$source_dir" ] || { echo "fuzz: oscpack $oscpack_version source not found" >&2; exit 1; }
+fi
+
+sanitize="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
+oscpack_build="$build/oscpack"
+oscpack_library="$oscpack_build/liboscpack.a"
+if [ ! -f "$oscpack_library" ]; then
+    mkdir -p "$oscpack_build"
+    for unit in osc/OscTypes osc/OscReceivedElements osc/OscPrintReceivedElements \
+        osc/OscOutboundPacketStream ip/IpEndpointName ip/posix/NetworkingUtils ip/posix/UdpSocket; do
+        object="$oscpack_build/$(echo "$unit" | tr / _).o"
+        # shellcheck disable=SC2086
+        clang++ -std=c++17 -g -O1 $sanitize -DOSC_DETECT_ENDIANESS -I"$source_dir" \
+            -c "$source_dir/$unit.cpp" -o "$object"
+    done
+    ar rcs "$oscpack_library" "$oscpack_build"/*.o
+fi
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$build" \
+        -DEMBERTRAIL_FUZZ=ON "-DEMBERTRAIL_SANITIZE=address;undefined" -DEMBERTRAIL_BENCH=OFF \
+        -DOSCPACK_INCLUDE_DIR="$root/$source_dir" -DOSCPACK_LIBRARY="$root/$oscpack_library"
+fi
+cmake --build "$build" --target osc_packet_fuzzer -j "${JOBS:-$(nproc)}"
+
+# New inputs go to a working corpus in the build tree; the checked-in seeds and regressions
+# are read only. Crashes land in artifacts/, to be copied into tests/fuzz/regressions/.
+work="$build/corpus"
+artifacts="$build/artifacts"
+mkdir -p "$work" "$artifacts"
+cd "$build"
+set -- -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=4098 \
+    -dict="$root/tests/fuzz/osc.dict" -artifact_prefix="$root/$artifacts/" -print_final_stats=1 \
+    "$root/$work" "$root/tests/fuzz/corpus" "$root/tests/fuzz/regressions"
+if [ "$jobs" -gt 1 ]; then
+    set -- -jobs="$jobs" -workers="$jobs" "$@"
+fi
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 exec ./tests/fuzz/osc_packet_fuzzer "$@"
