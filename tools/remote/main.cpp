@@ -1,0 +1,134 @@
+// embertrail-remote: sends TUIO cursors and accelerometer tilts to embertrail over UDP.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <ip/UdpSocket.h>
+
+#include "commandLine.h"
+#include "gesture.h"
+#include "oscPackets.h"
+#include "replay.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// oscpack's own lookup gives 0.0.0.0 for a name it cannot find, which would go out silently.
+IpEndpointName endpointOf(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    const int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (status != 0 || found == nullptr) {
+        throw std::runtime_error("cannot find the host " + host + ": " + gai_strerror(status));
+    }
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const unsigned long ip = ntohl(address->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return IpEndpointName(ip, port);
+}
+
+std::string sourceName() {
+    char host[256] = "localhost";
+    gethostname(host, sizeof host - 1);
+    return std::string("embertrail-remote@") + host;
+}
+
+void send(UdpTransmitSocket& socket, const remote::Packet& packet) {
+    socket.Send(packet.data(), packet.size());
+}
+
+Clock::duration secondsAsDuration(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+int run(const remote::Command& command) {
+    const IpEndpointName target = endpointOf(command.host, command.port);
+    UdpTransmitSocket socket(target);
+    const std::string where = command.host + ":" + std::to_string(command.port);
+    remote::TuioFrames tuio(sourceName());
+
+    switch (command.kind) {
+        case remote::Command::Kind::help: break;
+        case remote::Command::Kind::gesture: {
+            const auto cursors =
+                remote::stroke(command.shape, command.seconds, command.fps, command.id);
+            // Frames keep to the clock rather than to the sleeps, so a slow frame does not
+            // stretch the stroke.
+            const auto start = Clock::now();
+            for (std::size_t k = 0; k < cursors.size(); ++k) {
+                std::this_thread::sleep_until(start + secondsAsDuration(k / command.fps));
+                send(socket, tuio.next({cursors[k]}));
+            }
+            send(socket, tuio.next({}));
+            std::cout << "embertrail-remote: sent " << cursors.size() << " frames of a stroke to "
+                      << where << std::endl;
+            break;
+        }
+        case remote::Command::Kind::cursor: {
+            remote::Cursor cursor;
+            cursor.id = command.id;
+            cursor.x = command.x;
+            cursor.y = command.y;
+            send(socket, tuio.next({cursor}));
+            send(socket, tuio.next({}));
+            std::cout << "embertrail-remote: sent a touch at " << command.x << " " << command.y
+                      << " to " << where << std::endl;
+            break;
+        }
+        case remote::Command::Kind::tilt:
+            send(socket, remote::accelerometerPacket(command.q, command.w, command.e));
+            std::cout << "embertrail-remote: sent the tilt " << command.q << " " << command.w
+                      << " " << command.e << " to " << where << std::endl;
+            break;
+        case remote::Command::Kind::replay: {
+            std::ifstream file;
+            if (command.file != "-") {
+                file.open(command.file);
+                if (!file) throw std::runtime_error("cannot read " + command.file);
+            }
+            std::istream& in = command.file == "-" ? std::cin : file;
+            const auto messages =
+                remote::readReplay(in, command.file == "-" ? "standard input" : command.file);
+            const auto start = Clock::now();
+            for (const auto& timed : messages) {
+                std::this_thread::sleep_until(start + secondsAsDuration(timed.seconds));
+                send(socket, remote::messagePacket(timed.message));
+            }
+            std::cout << "embertrail-remote: replayed " << messages.size() << " messages to "
+                      << where << std::endl;
+            break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    remote::Command command;
+    try {
+        command = remote::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const remote::UsageError& error) {
+        std::cerr << "embertrail-remote: " << error.what() << "\n"
+                  << "embertrail-remote --help shows the commands and examples\n";
+        return 2;
+    }
+    if (command.kind == remote::Command::Kind::help) {
+        std::cout << remote::usage();
+        return 0;
+    }
+    try {
+        return run(command);
+    } catch (const std::exception& error) {
+        std::cerr << "embertrail-remote: " << error.what() << "\n";
+        return 1;
+    }
+}
