@@ -5,7 +5,7 @@
 
 namespace {
 const std::size_t wordSize = 4;
-const char bundleTag[] = "#bundle";  // with its terminating NUL, the first 8 bytes of a bundle
+const char bundleTag[] = "#bundle";       // with its terminating NUL, the first 8 bytes of a bundle
 const std::size_t bundleHeaderSize = 16;  // the tag and the time tag
 
 std::uint32_t readBigEndian32(const char* bytes) {

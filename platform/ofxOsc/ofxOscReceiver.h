@@ -23,7 +23,8 @@ public:
     ofxOscReceiver& operator=(const ofxOscReceiver&) = delete;
 
     //! Binds UDP port on every local IPv4 address and starts the receive thread.
-    //! Throws std::runtime_error with the reason when the socket cannot be made or bound. Main thread.
+    //! Throws std::runtime_error with the reason when the socket cannot be made or bound. Main
+    //! thread.
     void setup(int port);
     //! True when a message is queued. Main thread.
     bool hasWaitingMessages();

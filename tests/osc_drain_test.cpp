@@ -1,0 +1,243 @@
+// The drain at the head of testApp::update: which messages act, how, and what they echo.
+#include <gtest/gtest.h>
+#include <ip/IpEndpointName.h>
+
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ofAppRunner.h"
+#include "ofFrameCycle.h"
+#include "osc_packets.h"
+#include "testApp.h"
+
+using namespace oscpackets;
+
+namespace {
+
+struct Drag {
+    int x;
+    int y;
+    int button;
+    bool operator==(const Drag& o) const { return x == o.x && y == o.y && button == o.button; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Drag& d) {
+    return out << "(" << d.x << ", " << d.y << ", " << d.button << ")";
+}
+
+// Sees the drags that reach the hook, then lets the sketch act on them.
+class DragRecordingApp : public testApp {
+public:
+    void mouseDragged(int x, int y, int button) override {
+        drags.push_back({x, y, button});
+        testApp::mouseDragged(x, y, button);
+    }
+    std::vector<Drag> drags;
+};
+
+class Drain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ofGetRunnerState().width = 1024;
+        ofGetRunnerState().height = 768;
+    }
+
+    void send(const std::string& bytes) {
+        app.receiver.takePacket(bytes.data(), bytes.size(), IpEndpointName(127, 0, 0, 1, 4000));
+    }
+
+    //! One update; what it wrote to standard output.
+    std::string update() {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        app.update();
+        errors = testing::internal::GetCapturedStderr();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    DragRecordingApp app;
+    std::string errors;
+};
+
+TEST_F(Drain, ATuioFrameDragsToItsSetCursorOnly) {
+    send(bundle({message("/tuio/2Dcur", "ss", str("source") + str("tracker@host")),
+                 message("/tuio/2Dcur", "si", str("alive") + i32(7)), tuioSet(7, 0.5f, 0.25f),
+                 message("/tuio/2Dcur", "si", str("fseq") + i32(1200))}));
+    EXPECT_EQ(update(), "7 0.5 0.25\n");
+    EXPECT_EQ(app.drags, (std::vector<Drag>{{512, 192, 0}}));
+    EXPECT_EQ(app.pts.size(), 1u);
+    EXPECT_EQ(app.particles.size(), 5u);
+    EXPECT_FALSE(app.receiver.hasWaitingMessages());
+}
+
+TEST_F(Drain, TuioCursorMessagesThatAreNoCursorDoNothing) {
+    const std::string ignored[] = {
+        message("/tuio/2Dcur", ""),
+        message("/tuio/2Dcur", "s", str("set")),
+        message("/tuio/2Dcur", "si", str("set") + i32(7)),
+        message("/tuio/2Dcur", "sif", str("set") + i32(7) + f32(0.5f)),
+        // "alive" with three ids or more reads like a cursor unless its word is looked at.
+        message("/tuio/2Dcur", "siii", str("alive") + i32(3) + i32(5) + i32(9)),
+        message("/tuio/2Dcur", "siiiii", str("alive") + i32(1) + i32(2) + i32(3) + i32(4) + i32(5)),
+        message("/tuio/2Dcur", "sifff", str("Set") + i32(7) + f32(0.5f) + f32(0.5f) + f32(0)),
+    };
+    for (const std::string& packet : ignored) send(packet);
+    EXPECT_EQ(update(), "");
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(app.drags.empty());
+    EXPECT_TRUE(app.pts.empty());
+}
+
+TEST_F(Drain, CursorPositionsScaleByTheWindowAndTruncateTowardZero) {
+    const float notANumber = std::nanf("");
+    const struct {
+        float x;
+        float y;
+        const char* line;
+        Drag drag;
+    } cases[] = {
+        {0.5f, 0.25f, "7 0.5 0.25\n", {512, 192, 0}},
+        {-0.0005f, 0.9999f, "7 -0.0005 0.9999\n", {0, 767, 0}},
+        {-0.002f, 1.5f, "7 -0.002 1.5\n", {-2, 1152, 0}},
+        {0.9999f, 0.00001f, "7 0.9999 1e-05\n", {1023, 0, 0}},
+        // Beyond the int range the nearest bound, and not a number 0.
+        {3e6f, -3e6f, "7 3e+06 -3e+06\n", {INT_MAX, INT_MIN, 0}},
+        {notANumber, 0.5f, "7 nan 0.5\n", {0, 384, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        app.drags.clear();
+        send(tuioSet(7, c.x, c.y));
+        EXPECT_EQ(update(), c.line);
+        EXPECT_EQ(app.drags, std::vector<Drag>{c.drag});
+    }
+}
+
+TEST_F(Drain, ACursorWhoseFirstArgumentIsNoWordIsTakenAsItStands) {
+    send(message("/tuio/2Dcur", "iiff", i32(0) + i32(7) + f32(0.5f) + f32(0.25f)));
+    send(message("/tuio/2Dcur", "fiii", f32(0) + i32(3) + i32(1) + i32(0)));
+    EXPECT_EQ(update(), "7 0.5 0.25\n3 1 0\n");
+    EXPECT_EQ(app.drags, (std::vector<Drag>{{512, 192, 0}, {1024, 0, 0}}));
+    EXPECT_NE(errors.find("argument 2"), std::string::npos) << errors;
+}
+
+TEST_F(Drain, TheAccelerometerSetsTheTiltInOrderWhateverItCarries) {
+    const struct {
+        const char* carries;
+        std::string packet;
+        const char* line;
+        float q, w, e;
+        bool diagnosed;
+    } cases[] = {
+        {"three floats",
+         message("/msaremote/accelerometer", "fff", f32(0.5f) + f32(0.1234567f) + f32(0.00001f)),
+         "0.5 0.123457 1e-05\n", 0.5f, 0.1234567f, 0.00001f, false},
+        {"one float", message("/msaremote/accelerometer", "f", f32(0.3f)), "0.3 0 0\n", 0.3f, 0, 0,
+         true},
+        {"nothing", message("/msaremote/accelerometer", ""), "0 0 0\n", 0, 0, 0, true},
+        {"int32s", message("/msaremote/accelerometer", "iii", i32(5) + i32(-2) + i32(3)),
+         "5 -2 3\n", 5, -2, 3, true},
+        {"a string first", message("/msaremote/accelerometer", "sff", str("x") + f32(1) + f32(2)),
+         "0 1 2\n", 0, 1, 2, true},
+        {"a fourth value",
+         message("/msaremote/accelerometer", "ffff", f32(1) + f32(2) + f32(3) + f32(4)), "1 2 3\n",
+         1, 2, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carries);
+        app.q = app.w = app.e = 9;
+        send(c.packet);
+        EXPECT_EQ(update(), c.line);
+        EXPECT_EQ(app.q, c.q);
+        EXPECT_EQ(app.w, c.w);
+        EXPECT_EQ(app.e, c.e);
+        EXPECT_EQ(!errors.empty(), c.diagnosed) << errors;
+    }
+    send(message("/msaremote/accelerometer", "f", f32(0.3f)));
+    update();
+    EXPECT_NE(errors.find("argument 1"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("argument 2"), std::string::npos) << errors;
+}
+
+TEST_F(Drain, OnlyTheExactAddressesAct) {
+    const char* nearMisses[] = {
+        "/TUIO/2Dcur",
+        "/tuio/2dcur",
+        "/tuio/2Dcur/",
+        "/tuio/2Dcur ",
+        "/tuio/2Dcur/extra",
+        "/tuio/*",
+        "/tuio/2Dcu?",
+        "tuio/2Dcur",
+        "/msaremote/Accelerometer",
+        "/msaremote/accelerometer/",
+        "/msaremote/accelerometer ",
+        "/msaremote/accelerometer/x",
+        "/msaremote/*",
+        "/*/accelerometer",
+        "/tuio/{2Dcur,2Dobj}",
+        "",
+    };
+    for (const char* address : nearMisses) {
+        send(message(address, "sifffff",
+                     str("set") + i32(7) + f32(0.5f) + f32(0.5f) + f32(0) + f32(0) + f32(0)));
+        send(message(address, "fff", f32(0.5f) + f32(0.5f) + f32(0.5f)));
+    }
+    EXPECT_EQ(update(), "");
+    EXPECT_TRUE(app.drags.empty());
+    EXPECT_EQ(app.q, 0);
+    EXPECT_EQ(app.w, 0);
+    EXPECT_EQ(app.e, 0);
+}
+
+TEST_F(Drain, EveryQueuedMessageIsTakenInOneUpdateOldestFirstBeforeTheMotion) {
+    EXPECT_EQ(update(), "");
+    send(tuioSet(1, 0.25f, 0.5f));
+    send(message("/msaremote/accelerometer", "fff", f32(0) + f32(0) + f32(1)));
+    send(bundle({tuioSet(2, 0.5f, 0.5f), tuioSet(3, 0.75f, 0.5f)}));
+    EXPECT_EQ(update(), "1 0.25 0.5\n0 0 1\n2 0.5 0.5\n3 0.75 0.5\n");
+    EXPECT_EQ(app.drags, (std::vector<Drag>{{256, 384, 0}, {512, 384, 0}, {768, 384, 0}}));
+    // The tilt has no drift in it, so the new points moved by the wander alone, within 3.
+    ASSERT_EQ(app.pts.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(app.pts[i].x, float(app.drags[i].x), 3.0f);
+        EXPECT_NE(app.pts[i].x, float(app.drags[i].x)) << "the motion step did not follow";
+    }
+    EXPECT_EQ(app.particles.size(), 15u);
+}
+
+// A setup that throws, as a taken OSC port makes it, ends the start with one line and
+// status 1, and no update follows.
+class FailingStartApp : public ofBaseApp {
+public:
+    void setup() override { throw std::runtime_error("unable to bind udp socket\n"); }
+    void update() override { ++updates; }
+    int updates = 0;
+};
+
+class ExitRecordingWindow : public ofFrameCycleWindow {
+public:
+    void requestFullScreen() override {}
+    void postRedisplay() override {}
+    void swapBuffers() override {}
+    void exitProcess(int status) override { exitStatus = status; }
+    int exitStatus = -1;
+};
+
+TEST(FailedStart, SaysWhyOnOneLineAndEndsWithAFailureStatusBeforeAnyUpdate) {
+    FailingStartApp app;
+    ofRunnerState state;
+    state.app = &app;
+    ExitRecordingWindow window;
+    ofFrameCycle cycle(state, window);
+    testing::internal::CaptureStderr();
+    cycle.start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "unable to bind udp socket\n");
+    EXPECT_EQ(window.exitStatus, 1);
+    EXPECT_EQ(app.updates, 0);
+}
+
+}  // namespace

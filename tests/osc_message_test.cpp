@@ -1,0 +1,109 @@
+// The message record: its getters' conversions and diagnostics, and copying.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "ofxOscMessage.h"
+
+namespace {
+
+ofxOscMessage oneOfEach() {
+    ofxOscMessage m;
+    m.setAddress("/each");
+    m.addFloatArg(-2.75f);
+    m.addIntArg(16777217);
+    m.addStringArg("text");
+    return m;
+}
+
+TEST(OscMessage, GettersConvertAsTheTableSaysAndSayWhyOnTheErrorStream) {
+    const ofxOscMessage m = oneOfEach();
+    const struct {
+        int index;
+        float asFloat;
+        const char* floatDiagnostic;  // "" when none is written
+        std::int32_t asInt;
+        const char* intDiagnostic;
+    } cases[] = {
+        {0, -2.75f, "", -2, "warning: argument 0"},
+        {1, 16777216.0f, "warning: argument 1", 16777217, ""},
+        {2, 0, "error: argument 2", 0, "error: argument 2"},
+        {3, 0, "index 3 is out of range", 0, "index 3 is out of range"},
+        {-1, 0, "index -1 is out of range", 0, "index -1 is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(m.getArgAsFloat(c.index), c.asFloat);
+        const std::string floatErrors = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(m.getArgAsInt32(c.index), c.asInt);
+        const std::string intErrors = testing::internal::GetCapturedStderr();
+        if (*c.floatDiagnostic) {
+            EXPECT_NE(floatErrors.find(c.floatDiagnostic), std::string::npos) << floatErrors;
+        } else {
+            EXPECT_EQ(floatErrors, "");
+        }
+        if (*c.intDiagnostic) {
+            EXPECT_NE(intErrors.find(c.intDiagnostic), std::string::npos) << intErrors;
+        } else {
+            EXPECT_EQ(intErrors, "");
+        }
+    }
+    // A missing argument is named as out of range and then as not a number.
+    testing::internal::CaptureStderr();
+    m.getArgAsFloat(3);
+    const std::string missing = testing::internal::GetCapturedStderr();
+    EXPECT_NE(missing.find("error: argument 3"), std::string::npos) << missing;
+}
+
+TEST(OscMessage, AFloatBeyondTheInt32RangeOrNotANumberReadsAsTheBoundOrZero) {
+    ofxOscMessage m;
+    m.addFloatArg(1e10f);
+    m.addFloatArg(-1e10f);
+    m.addFloatArg(std::nanf(""));
+    m.addFloatArg(INFINITY);
+    m.addFloatArg(-2147483648.0f);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.getArgAsInt32(0), INT32_MAX);
+    EXPECT_EQ(m.getArgAsInt32(1), INT32_MIN);
+    EXPECT_EQ(m.getArgAsInt32(2), 0);
+    EXPECT_EQ(m.getArgAsInt32(3), INT32_MAX);
+    EXPECT_EQ(m.getArgAsInt32(4), INT32_MIN);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(OscMessage, StringsAndTypesReadBackAndOtherTypesGiveNothing) {
+    const ofxOscMessage m = oneOfEach();
+    EXPECT_EQ(m.getArgType(0), OFXOSC_TYPE_FLOAT);
+    EXPECT_EQ(m.getArgType(1), OFXOSC_TYPE_INT32);
+    EXPECT_EQ(m.getArgType(2), OFXOSC_TYPE_STRING);
+    EXPECT_EQ(m.getArgAsString(2), "text");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.getArgType(3), OFXOSC_TYPE_NONE);
+    EXPECT_EQ(m.getArgAsString(0), "");
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(OscMessage, CopyTakesAddressAndSenderAndAppendsTheArguments) {
+    ofxOscMessage source = oneOfEach();
+    source.setRemoteEndpoint("10.0.0.2", 9000);
+    ofxOscMessage target;
+    target.setAddress("/old");
+    target.addIntArg(1);
+    target.copy(source);
+    EXPECT_EQ(target.getAddress(), "/each");
+    EXPECT_EQ(target.getRemoteIp(), "10.0.0.2");
+    EXPECT_EQ(target.getRemotePort(), 9000);
+    ASSERT_EQ(target.getNumArgs(), 4);
+    EXPECT_EQ(target.getArgAsInt32(0), 1);
+    EXPECT_EQ(target.getArgAsString(3), "text");
+
+    source.copy(source);
+    EXPECT_EQ(source.getNumArgs(), 6);
+    EXPECT_EQ(source.getArgAsString(5), "text");
+}
+
+}  // namespace

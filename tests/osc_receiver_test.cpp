@@ -1,0 +1,202 @@
+// The receiver over real UDP datagrams on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ofxOscReceiver.h"
+#include "osc_packets.h"
+#include "osc_udp.h"
+
+using namespace oscpackets;
+
+namespace {
+
+// Generous: a loaded machine still delivers a loopback datagram well within this.
+const auto patience = std::chrono::seconds(10);
+
+bool waitForMessage(ofxOscReceiver& receiver) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!receiver.hasWaitingMessages()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+//! The next message, waited for; an empty address when none came.
+ofxOscMessage nextMessage(ofxOscReceiver& receiver) {
+    ofxOscMessage m;
+    if (waitForMessage(receiver)) receiver.getNextMessage(&m);
+    return m;
+}
+
+class Receiver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = oscudp::freePort();
+        receiver = std::make_unique<ofxOscReceiver>();
+        receiver->setup(port);
+    }
+
+    int port = 0;
+    std::unique_ptr<ofxOscReceiver> receiver;
+    oscudp::Socket sender;
+};
+
+TEST_F(Receiver, QueuesADatagramsMessageWithItsSender) {
+    ofxOscMessage untouched;
+    untouched.setAddress("/untouched");
+    EXPECT_FALSE(receiver->hasWaitingMessages());
+    EXPECT_FALSE(receiver->getNextMessage(&untouched));
+    EXPECT_EQ(untouched.getAddress(), "/untouched");
+
+    sender.sendTo(port, tuioSet(7, 0.5f, 0.25f));
+    const ofxOscMessage m = nextMessage(*receiver);
+    EXPECT_EQ(m.getAddress(), "/tuio/2Dcur");
+    EXPECT_EQ(m.getNumArgs(), 7);
+    EXPECT_EQ(m.getArgAsInt32(1), 7);
+    EXPECT_EQ(m.getArgAsFloat(2), 0.5f);
+    EXPECT_EQ(m.getRemoteIp(), "127.0.0.1");
+    EXPECT_EQ(m.getRemotePort(), sender.port());
+    EXPECT_FALSE(receiver->hasWaitingMessages());
+}
+
+TEST_F(Receiver, TakesDatagramsAndBundleElementsInOrderWithoutWaitingForTimeTags) {
+    sender.sendTo(port, message("/1", ""));
+    sender.sendTo(port, bundle({message("/2", ""), bundle({message("/3", "")}, farFuture()),
+                                message("/4", "")},
+                               farFuture()));
+    sender.sendTo(port, message("/5", ""));
+    for (const char* expected : {"/1", "/2", "/3", "/4", "/5"}) {
+        EXPECT_EQ(nextMessage(*receiver).getAddress(), expected);
+    }
+}
+
+TEST_F(Receiver, HandlesA4096BytePacketInFullAndDropsALongerDatagram) {
+    // The address and type tags take 12 bytes; the string argument and its NUL the rest.
+    const std::string text(4096 - 12 - 4, 'x');
+    const std::string largest = message("/big", "s", str(text));
+    ASSERT_EQ(largest.size(), 4096u);
+    sender.sendTo(port, largest);
+    const ofxOscMessage m = nextMessage(*receiver);
+    EXPECT_EQ(m.getAddress(), "/big");
+    EXPECT_EQ(m.getArgAsString(0), text);
+
+    sender.sendTo(port, message("/bigger", "s", str(text + "yyyy")));
+    sender.sendTo(port, message("/after", ""));
+    EXPECT_EQ(nextMessage(*receiver).getAddress(), "/after");
+}
+
+TEST_F(Receiver, GoesOnAnsweringAfterEveryKindOfMalformedDatagram) {
+    // The element size 0xFFFFFFFC among these once kept the receive thread busy for good.
+    for (const Malformed& bad : malformedPackets()) sender.sendTo(port, bad.bytes);
+    sender.sendTo(port, "");
+    sender.sendTo(port, message("/still", ""));
+    EXPECT_EQ(nextMessage(*receiver).getAddress(), "/still");
+    EXPECT_FALSE(receiver->hasWaitingMessages());
+}
+
+TEST_F(Receiver, ShutsDownWithMessagesQueuedAndFreesThePort) {
+    for (int i = 0; i < 20; ++i) sender.sendTo(port, message("/queued", "i", i32(i)));
+    ASSERT_TRUE(waitForMessage(*receiver));
+    receiver.reset();
+    const oscudp::Socket again(port);
+    EXPECT_TRUE(again.isBound());
+}
+
+TEST(ReceiverStart, StopsCleanlyEvenRightAfterItStarted) {
+    // A stop requested before the thread has begun waiting must not be lost.
+    const int port = oscudp::freePort();
+    for (int i = 0; i < 200; ++i) {
+        ofxOscReceiver receiver;
+        receiver.setup(port);
+    }
+    const oscudp::Socket again(port);
+    EXPECT_TRUE(again.isBound());
+}
+
+TEST(ReceiverStart, APortAlreadyTakenFailsWithTheReason) {
+    const oscudp::Socket holder;
+    ofxOscReceiver receiver;
+    try {
+        receiver.setup(holder.port());
+        FAIL() << "setup on a taken port did not throw";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "unable to bind udp socket\n");
+    }
+    EXPECT_FALSE(receiver.hasWaitingMessages());
+}
+
+// The receive thread's wait fails when the socket's descriptor has gone: closed under it, then
+// woken by a signal so that its next wait sees the closed descriptor.
+TEST(ReceiverWait, AFailedWaitIsSaidOnceAndTheReceiverStillShutsDown) {
+    struct sigaction wake {};
+    wake.sa_handler = [](int) {};
+    sigemptyset(&wake.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &wake, &previous), 0);
+
+    char errorsPath[] = "/tmp/osc_receiver_errorsXXXXXX";
+    const int errorsFd = mkstemp(errorsPath);
+    ASSERT_GE(errorsFd, 0);
+    std::fflush(stderr);
+    const int savedStderr = dup(2);
+    dup2(errorsFd, 2);
+
+    const int port = oscudp::freePort();
+    auto receiver = std::make_unique<ofxOscReceiver>();
+    receiver->setup(port);
+
+    // Only the receive thread may take the signal.
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+    int socketFd = -1;
+    for (int fd = 3; fd < 1024 && socketFd < 0; ++fd) {
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+            local.sin_family == AF_INET && ntohs(local.sin_port) == port) {
+            socketFd = fd;
+        }
+    }
+    ASSERT_GE(socketFd, 0);
+    close(socketFd);
+
+    // Read through the descriptor already open: a file opened now could take the closed
+    // socket's number while the receive thread still waits on it.
+    const auto readErrors = [&] {
+        char text[512];
+        const ssize_t length = pread(errorsFd, text, sizeof text, 0);
+        return std::string(text, length > 0 ? std::size_t(length) : 0);
+    };
+    const std::string said =
+        "ofxOscReceiver: select failed; no more OSC messages will be received\n";
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (readErrors().find(said) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        kill(getpid(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(receiver->hasWaitingMessages());
+    receiver.reset();
+    EXPECT_EQ(readErrors(), said);
+
+    dup2(savedStderr, 2);
+    close(savedStderr);
+    close(errorsFd);
+    std::remove(errorsPath);
+    pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
+    sigaction(SIGUSR1, &previous, nullptr);
+}
+
+}  // namespace
