@@ -24,6 +24,7 @@ run() {
 }
 
 run motion_bench
+run drain_bench
 
 echo
 echo "== summary"

@@ -1,0 +1,222 @@
+// Messages per second through one update: the drain of the queue, the drags and the echo, with
+// standard output going to a pipe as it does when another program reads the echo.
+#include <benchmark/benchmark.h>
+#include <ip/IpEndpointName.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_packets.h"
+#include "ofAppRunner.h"
+#include "summary.h"
+#include "testApp.h"
+
+namespace {
+
+// Standard output into a pipe that a thread empties, for as long as the object lives.
+class StdoutToPipe {
+public:
+    StdoutToPipe() {
+        std::cout.flush();
+        std::fflush(stdout);
+        int ends[2];
+        if (pipe(ends) != 0) std::abort();
+        // Room for a whole update's lines, so that a reader that falls behind for a moment
+        // never blocks the writer and the figure is the program's, not the reader's.
+        fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+        saved = dup(STDOUT_FILENO);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        readEnd = ends[0];
+        reader = std::thread([this] {
+            char buffer[65536];
+            ssize_t got;
+            while ((got = read(readEnd, buffer, sizeof buffer)) > 0) bytes += std::size_t(got);
+        });
+    }
+    ~StdoutToPipe() {
+        std::cout.flush();
+        std::fflush(stdout);
+        // Putting the saved descriptor back closes the pipe's last write end, which ends the reader.
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        reader.join();
+        close(readEnd);
+    }
+    StdoutToPipe(const StdoutToPipe&) = delete;
+    StdoutToPipe& operator=(const StdoutToPipe&) = delete;
+
+    std::atomic<std::size_t> bytes{0};
+
+private:
+    int saved = -1;
+    int readEnd = -1;
+    std::thread reader;
+};
+
+const IpEndpointName sender(127, 0, 0, 1, 50000);
+
+enum class Stream { cursorSets, cursorFrames, accelerometer };
+
+// The datagrams that put count messages in the queue.
+std::vector<std::string> datagramsFor(Stream stream, std::size_t count) {
+    std::vector<std::string> datagrams;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = float(i % 1000) / 1000;
+        const float y = float(i % 777) / 777;
+        switch (stream) {
+            case Stream::cursorSets:
+                datagrams.push_back(benchPackets::cursorSet(int(i % 8), x, y));
+                break;
+            case Stream::cursorFrames:
+                if (i % benchPackets::messagesPerFrame == 0) {
+                    datagrams.push_back(benchPackets::cursorFrame(int(i % 8), x, y, int(i)));
+                }
+                break;
+            case Stream::accelerometer:
+                datagrams.push_back(benchPackets::accelerometer(x, y, 0.5f));
+                break;
+        }
+    }
+    return datagrams;
+}
+
+// One update of a fresh scene with count messages waiting; the queue is filled untimed.
+void drain(benchmark::State& state, Stream stream) {
+    const std::size_t count = std::size_t(state.range(0));
+    const std::vector<std::string> datagrams = datagramsFor(stream, count);
+    ofGetRunnerState().width = 1024;
+    ofGetRunnerState().height = 768;
+    StdoutToPipe output;
+    for (auto _ : state) {
+        testApp app;
+        for (const std::string& datagram : datagrams) {
+            app.receiver.takePacket(datagram.data(), datagram.size(), sender);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        app.update();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(count));
+}
+
+// The floor set by the echo alone: each line written and flushed, as the drain must.
+void echoOnly(benchmark::State& state) {
+    const std::size_t count = std::size_t(state.range(0));
+    StdoutToPipe output;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < count; ++i) {
+            std::cout << int(i % 8) << " " << float(i % 1000) / 1000 << " "
+                      << float(i % 777) / 777 << std::endl;
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(count));
+}
+
+// The same lines, formatted by to_chars, which gives printf's "%g" as the stream's default
+// format does, and written with one flushed write each: what the echo could cost.
+void echoFormattedByToChars(benchmark::State& state) {
+    const std::size_t count = std::size_t(state.range(0));
+    StdoutToPipe output;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < count; ++i) {
+            char line[96];
+            char* end = line + sizeof line;
+            char* at = std::to_chars(line, end, int(i % 8)).ptr;
+            *at++ = ' ';
+            at = std::to_chars(at, end, double(float(i % 1000) / 1000), std::chars_format::general, 6).ptr;
+            *at++ = ' ';
+            at = std::to_chars(at, end, double(float(i % 777) / 777), std::chars_format::general, 6).ptr;
+            *at++ = '\n';
+            std::cout.write(line, at - line);
+            std::cout.flush();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(count));
+}
+
+const long messagesPerUpdate = 10000;
+
+BENCHMARK_CAPTURE(drain, cursorSets, Stream::cursorSets)
+    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(drain, cursorFrames, Stream::cursorFrames)
+    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(drain, accelerometer, Stream::accelerometer)
+    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(echoFormattedByToChars)
+    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(echoOnly)
+    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The median time per iteration of each benchmark, in seconds, by name without options.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Aggregate ||
+                run.aggregate_name != "median") {
+                continue;
+            }
+            seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto rate = [&](const std::string& name) {
+        const auto it = reporter.seconds.find(name);
+        return it == reporter.seconds.end() || it->second <= 0 ? 0.0
+                                                               : messagesPerUpdate / it->second;
+    };
+    const double floor = rate("echoOnly");
+    const std::string floorText = "echo alone " + benchSummary::figure(floor / 1e3, "k/s");
+    const struct {
+        const char* name;
+        const char* figure;
+        bool goal;
+    } rows[] = {
+        {"drain/cursorSets", "drain+drag+echo, TUIO set msgs", true},
+        {"drain/cursorFrames", "drain+drag+echo, TUIO frame bundles", true},
+        {"drain/accelerometer", "drain+echo, accelerometer msgs", false},
+    };
+    for (const auto& row : rows) {
+        const double messages = rate(row.name);
+        if (messages <= 0) continue;
+        benchSummary::row(row.figure, benchSummary::figure(messages / 1e3, "k msg/s"), floorText,
+                          benchSummary::times(messages / floor),
+                          row.goal ? ">= 300k msg/s" : "report",
+                          row.goal ? benchSummary::yesNo(messages >= 300e3) : "-");
+    }
+    return 0;
+}
