@@ -11,13 +11,16 @@
 
 namespace oscudp {
 
-//! A UDP socket bound to 127.0.0.1 on a port of the system's choosing, or of the caller's.
+//! A UDP socket bound on a port of the system's choosing, or of the caller's.
 class Socket {
 public:
-    explicit Socket(int port = 0) {
+    enum Interface { loopbackOnly, anyAddress };
+
+    explicit Socket(int port = 0, Interface on = loopbackOnly) {
         fd = socket(AF_INET, SOCK_DGRAM, 0);
         if (fd < 0) throw std::runtime_error("socket failed");
         sockaddr_in local = loopback(port);
+        if (on == anyAddress) local.sin_addr.s_addr = htonl(INADDR_ANY);
         bound = bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
     }
     ~Socket() { close(fd); }

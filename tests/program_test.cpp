@@ -47,7 +47,10 @@ TEST_F(ProgramTest, OtherKeysChangeNothingAndEscapeEndsWithStatusZero) {
     const auto status = program.waitForExit(10);
     ASSERT_TRUE(status) << "Escape did not end the program";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(program.standardOutput(), outputBefore) << "the exit printed something";
+    // The start-up line is never flushed by itself: written to a file, it may arrive only now.
+    const std::string startLine = "listening for osc messages on port 12345\n";
+    EXPECT_EQ(program.standardOutput(), outputBefore.empty() ? startLine : outputBefore)
+        << "the exit printed something";
     EXPECT_EQ(program.standardError(), "");
 }
 

@@ -181,8 +181,8 @@ ProgramRun::ProgramRun(const XvfbSession& session, const std::string& program)
     childPid = fork();
     if (childPid == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outputPath.c_str(), O_WRONLY | O_TRUNC);
-        const int err = open(errorPath.c_str(), O_WRONLY | O_TRUNC);
+        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
