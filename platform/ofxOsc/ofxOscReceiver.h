@@ -15,6 +15,7 @@ class UdpListeningReceiveSocket;
 //! Listens for OSC on a UDP port on a thread of its own and queues each message received.
 class ofxOscReceiver {
 public:
+    //! Idle: an empty queue, no socket and no thread until setup.
     ofxOscReceiver();
     //! Stops the receive thread and waits for it; messages still queued are discarded.
     //! Main thread.
