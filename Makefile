@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI builds with warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test bench bench-deps clean
+.PHONY: all deps configure build run test package bench bench-deps clean
 
 all: build
 
@@ -25,6 +25,10 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# A Debian package of both programs: sudo apt install ./$(BUILD_DIR)/embertrail_*.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The benchmarks build optimised in a folder of their own and end with one summary table.
 BENCH_DIR ?= build-bench

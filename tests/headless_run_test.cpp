@@ -3,16 +3,16 @@
 // it was given.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "shellRun.h"
 
 namespace {
 
@@ -42,13 +42,6 @@ Picture readPng(const std::string& path) {
     return picture;
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct Point {
     int x;
     int y;
@@ -59,13 +52,11 @@ protected:
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/embertrail-headless-XXXXXX";
         folder = mkdtemp(pattern);
-        const std::string out = folder + "/output.txt";
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY EMBERTRAIL_SHOTS=" +
-                                    folder + " sh " EMBERTRAIL_SOURCE_DIR "/tools/run.sh " +
-                                    EMBERTRAIL_PROGRAM + " >" + out + " 2>&1 </dev/null";
-        const int raw = std::system(command.c_str());
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        output = slurp(out);
+        const auto run = shellrun::run("env -u DISPLAY -u WAYLAND_DISPLAY EMBERTRAIL_SHOTS=" +
+                                       folder + " sh " EMBERTRAIL_SOURCE_DIR "/tools/run.sh " +
+                                       EMBERTRAIL_PROGRAM + " 2>&1");
+        status = run.status;
+        output = run.out;
         std::istringstream lines(output);
         std::string line;
         while (std::getline(lines, line)) {

@@ -3,53 +3,29 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "gesture.h"
 #include "ofxOsc.h"
+#include "shellRun.h"
 #include "tuioStreamChecker.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string temporaryPath() {
     char pattern[] = "/tmp/embertrail-remote-test-XXXXXX";
-    const int fd = mkstemp(pattern);
-    close(fd);
+    close(mkstemp(pattern));
     return pattern;
 }
 
 //! Runs the remote with these arguments (shell words) and waits for it.
-Result runRemote(const std::string& arguments) {
-    const std::string out = temporaryPath();
-    const std::string err = temporaryPath();
-    const int status = std::system((std::string(REMOTE_BINARY) + " " + arguments + " >" + out +
-                                    " 2>" + err + " </dev/null")
-                                       .c_str());
-    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return result;
+shellrun::Result runRemote(const std::string& arguments) {
+    return shellrun::run(std::string(REMOTE_BINARY) + " " + arguments);
 }
 
 //! Takes messages from the receiver, as the program's drain does, until count have come.
@@ -81,7 +57,7 @@ std::vector<ofxOscMessage> drags(const std::vector<ofxOscMessage>& messages) {
 TEST(RemoteProgram, AGestureArrivesAsDragsAlongTheShape) {
     ofxOscReceiver receiver;
     receiver.setup(12361);
-    const Result run = runRemote("--port 12361 gesture circle --seconds 0.5 --fps 20 --id 3");
+    const shellrun::Result run = runRemote("--port 12361 gesture circle --seconds 0.5 --fps 20 --id 3");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "embertrail-remote: sent 10 frames of a stroke to 127.0.0.1:12361\n");
 
@@ -129,7 +105,7 @@ TEST(RemoteProgram, TiltCursorAndReplayArriveWithTheirValues) {
                            "0.2 /tuio/2Dcur sifffff set 2 0.75 0.5 0 0 0\n"
                            "0.4 /msaremote/accelerometer fff 0 0 0\n";
     const auto start = std::chrono::steady_clock::now();
-    const Result replay = runRemote("--port 12362 replay " + file);
+    const shellrun::Result replay = runRemote("--port 12362 replay " + file);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::remove(file.c_str());
     ASSERT_EQ(replay.status, 0) << replay.err;
@@ -151,7 +127,7 @@ TEST(RemoteProgram, AGestureIsAWellFormedTuioStream) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    const Result run = runRemote("--port 12363 gesture eight --seconds 0.5 --fps 40 --id 5");
+    const shellrun::Result run = runRemote("--port 12363 gesture eight --seconds 0.5 --fps 40 --id 5");
     ASSERT_EQ(run.status, 0) << run.err;
 
     // Loopback delivers while the sender sends: every datagram is queued by now.
@@ -177,20 +153,20 @@ TEST(RemoteProgram, AGestureIsAWellFormedTuioStream) {
 }
 
 TEST(RemoteProgram, HelpShowsEveryCommandWithExamplesAndBadWordsGiveStatusTwo) {
-    const Result help = runRemote("--help");
+    const shellrun::Result help = runRemote("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* part : {"gesture eight|circle|line", "cursor X Y", "tilt Q W E",
                              "replay FILE", "--host", "--port", "examples:",
                              "embertrail-remote gesture eight\n"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
-    const Result bad = runRemote("gesture square");
+    const shellrun::Result bad = runRemote("gesture square");
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
     EXPECT_NE(bad.err.find("eight, circle or line"), std::string::npos) << bad.err;
     EXPECT_NE(bad.err.find("--help"), std::string::npos) << bad.err;
 
-    const Result missing = runRemote("--port 12364 replay /nonexistent/moves.txt");
+    const shellrun::Result missing = runRemote("--port 12364 replay /nonexistent/moves.txt");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot read /nonexistent/moves.txt"), std::string::npos);
 }

@@ -1,0 +1,110 @@
+// cmake --install into a temporary prefix, and the Debian package that make package builds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "shellRun.h"
+#include "xsession.h"
+
+namespace {
+
+std::string temporaryFolder() {
+    char pattern[] = "/tmp/embertrail-install-XXXXXX";
+    return mkdtemp(pattern);
+}
+
+bool isExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+std::set<std::string> wordsOf(const std::string& text, const std::string& separators) {
+    std::set<std::string> words;
+    std::string word;
+    for (const char c : text + separators[0]) {
+        if (separators.find(c) == std::string::npos) {
+            word += c;
+        } else if (!word.empty()) {
+            words.insert(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+TEST(Install, PutsBothProgramsAndTheDesktopEntryUnderThePrefixAndTheyRunFromThere) {
+    const std::string prefix = temporaryFolder();
+    const auto install = shellrun::run("cmake --install " EMBERTRAIL_BUILD_DIR " --prefix " + prefix);
+    ASSERT_EQ(install.status, 0) << install.err;
+    const std::string program = prefix + "/bin/embertrail";
+    const std::string remote = prefix + "/bin/embertrail-remote";
+    EXPECT_TRUE(isExecutable(program));
+    EXPECT_TRUE(isExecutable(remote));
+
+    const std::string entry = shellrun::slurp(prefix + "/share/applications/embertrail.desktop");
+    for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=embertrail\n",
+                             "\nExec=embertrail\n", "\nTerminal=false\n", "\nCategories=Graphics;\n"}) {
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+    }
+
+    EXPECT_EQ(shellrun::run(remote + " --help").status, 0);
+    // The installed pair end to end: the program on Xvfb, a touch from the remote.
+    xsession::XvfbSession session;
+    xsession::ProgramRun run(session, program);
+    ASSERT_TRUE(session.waitForPixel(512, 384, xsession::orange, 20)) << run.standardError();
+    ASSERT_EQ(shellrun::run(remote + " cursor 0.5 0.25 --id 7").status, 0);
+    EXPECT_TRUE(run.waitForOutput("7 0.5 0.25\n", 20)) << run.standardOutput();
+    session.shell("xdotool mousemove 600 500 key Escape");
+    const auto status = run.waitForExit(20);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    std::system(("rm -rf " + prefix).c_str());
+}
+
+TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
+    const std::string folder = temporaryFolder();
+    const auto pack = shellrun::run("cpack -G DEB -B " + folder +
+                                    " --config " EMBERTRAIL_BUILD_DIR "/CPackConfig.cmake");
+    ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+    const auto found = shellrun::run("ls " + folder + "/embertrail_*.deb");
+    ASSERT_EQ(found.status, 0) << "no package in " << folder;
+    const std::string deb = found.out.substr(0, found.out.find('\n'));
+
+    const auto contents = shellrun::run("dpkg-deb -c " + deb);
+    for (const char* path : {"./usr/bin/embertrail\n", "./usr/bin/embertrail-remote\n",
+                             "./usr/share/applications/embertrail.desktop\n"}) {
+        EXPECT_NE(contents.out.find(path), std::string::npos) << path << " not in\n" << contents.out;
+    }
+
+    // Every shared library the two programs name, by the package that ships it here.
+    const std::set<std::string> depends =
+        wordsOf(shellrun::run("dpkg-deb -f " + deb + " Depends").out, ", \n");
+    const std::string binaries =
+        std::string(EMBERTRAIL_PROGRAM) + " " + EMBERTRAIL_REMOTE;
+    const auto owners = shellrun::run(
+        "for lib in $(readelf -d " + binaries +
+        " | sed -n 's/.*NEEDED.*\\[\\(.*\\)\\]/\\1/p' | sort -u); do"
+        "  path=$(ldd " + binaries + " | awk -v l=\"$lib\" '$1 == l { print $3; exit }');"
+        "  dpkg -S \"$(readlink -f \"$path\")\" | cut -d: -f1; done");
+    ASSERT_EQ(owners.status, 0) << owners.err;
+    const std::set<std::string> needed = wordsOf(owners.out, "\n");
+    EXPECT_GE(needed.size(), 5u) << owners.out;
+    for (const std::string& package : needed) {
+        EXPECT_EQ(depends.count(package), 1u) << package << " is missing from Depends";
+    }
+    for (const char* library : {"libglut3.12", "libglu1-mesa", "liboscpack1"}) {
+        EXPECT_EQ(depends.count(library), 1u) << library;
+    }
+
+    // Unpacked as apt would, the programs run from /usr/bin of the package.
+    const std::string root = folder + "/root";
+    ASSERT_EQ(shellrun::run("dpkg-deb -x " + deb + " " + root).status, 0);
+    const auto help = shellrun::run(root + "/usr/bin/embertrail-remote --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("examples:"), std::string::npos);
+    std::system(("rm -rf " + folder).c_str());
+}
+
+}  // namespace
