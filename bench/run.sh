@@ -25,6 +25,8 @@ run() {
 
 run motion_bench
 run drain_bench
+run packet_bench
+run receive_bench
 
 echo
 echo "== summary"

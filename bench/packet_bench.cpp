@@ -1,0 +1,96 @@
+// CPU time per datagram on the receive thread, without the socket: our checks, parsing and
+// queueing against oscpack's bare parse. It explains the shares that receive_bench measures,
+// since the receive thread that spends less per datagram empties the socket sooner.
+#include <benchmark/benchmark.h>
+#include <ip/IpEndpointName.h>
+#include <osc/OscPacketListener.h>
+
+#include <map>
+#include <string>
+
+#include "bench_packets.h"
+#include "ofxOscReceiver.h"
+#include "summary.h"
+
+namespace {
+
+const IpEndpointName sender(127, 0, 0, 1, 50000);
+
+std::string datagramFor(int kind) {
+    return kind == 0 ? benchPackets::accelerometer(0.1f, -0.2f, 0.98f)
+                     : benchPackets::cursorFrame(3, 0.5f, 0.25f, 1);
+}
+
+struct BareListener : osc::OscPacketListener {
+    long messages = 0;
+    void ProcessMessage(const osc::ReceivedMessage&, const IpEndpointName&) override {
+        ++messages;
+    }
+};
+
+void bareOscpack(benchmark::State& state) {
+    const std::string datagram = datagramFor(int(state.range(0)));
+    BareListener listener;
+    for (auto _ : state) {
+        listener.ProcessPacket(datagram.data(), int(datagram.size()), sender);
+    }
+    benchmark::DoNotOptimize(listener.messages);
+}
+
+// The receive thread's work per datagram, and the consumer's take of what it queued, which in
+// the program runs on the main thread at the same time.
+void ours(benchmark::State& state) {
+    const std::string datagram = datagramFor(int(state.range(0)));
+    ofxOscReceiver receiver;
+    long taken = 0;
+    for (auto _ : state) {
+        receiver.takePacket(datagram.data(), datagram.size(), sender);
+        while (receiver.hasWaitingMessages()) {
+            ofxOscMessage message;
+            receiver.getNextMessage(&message);
+            ++taken;
+        }
+    }
+    benchmark::DoNotOptimize(taken);
+}
+
+BENCHMARK(bareOscpack)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ours)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Aggregate ||
+                run.aggregate_name != "median") {
+                continue;
+            }
+            seconds[run.run_name.function_name + "/" + run.run_name.args] =
+                run.real_accumulated_time / double(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const char* names[] = {"accelerometer", "TUIO frame"};
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::string arg = std::to_string(kind);
+        const double bare = reporter.seconds["bareOscpack/" + arg];
+        const double mine = reporter.seconds["ours/" + arg];
+        if (bare <= 0 || mine <= 0) continue;
+        benchSummary::row(std::string("CPU per datagram, ") + names[kind],
+                          benchSummary::duration(mine), "oscpack " + benchSummary::duration(bare),
+                          benchSummary::times(mine / bare), "report (explains receive)", "-");
+    }
+    return 0;
+}
