@@ -1,11 +1,9 @@
 #include "testApp.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
-#include <limits>
 #include <string>
 
 namespace {
@@ -32,11 +30,7 @@ void testApp::takeOscMessages() {
     // Coordinates come from the network: a product outside the int range takes the nearest
     // bound and one that is not a number gives 0, where a bare cast would be undefined.
     const auto toPixel = [](int windowSize, float fraction) {
-        const float pixel = float(windowSize) * fraction;
-        if (std::isnan(pixel)) return 0;
-        if (pixel >= 2147483648.0f) return std::numeric_limits<int>::max();
-        if (pixel < -2147483648.0f) return std::numeric_limits<int>::min();
-        return int(pixel);
+        return ofTruncateToInt(float(windowSize) * fraction);
     };
     while (receiver.hasWaitingMessages()) {
         ofxOscMessage m;

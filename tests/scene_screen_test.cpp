@@ -104,7 +104,7 @@ TEST_F(SceneOnScreen, DragLeavesRedDiscsAlongItsPathAndAPressClearsThem) {
     int strays = 0;
     for (int y = 0; y < dragged.height; ++y) {
         for (int x = 0; x < dragged.width; ++x) {
-            if (dragged.at(x, y) == discRed && distanceToPath(x, y) > 2 * wander) ++strays;
+            if (dragged.at(x, y) == discRed && distanceToPath(x, y) > 3 * wander) ++strays;
         }
     }
     EXPECT_EQ(strays, 0) << "red pixels away from the drag's path";

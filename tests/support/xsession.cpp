@@ -87,12 +87,12 @@ Screenshot decodeXwd(const std::string& bytes) {
     return shot;
 }
 
-std::string temporaryPath(const char* tag) {
-    char pattern[] = "/tmp/embertrail-test-XXXXXX";
-    const int fd = mkstemp(pattern);
+std::string temporaryPath(const std::string& tag) {
+    std::string pattern = "/tmp/embertrail-test-XXXXXX." + tag;
+    const int fd = mkstemps(pattern.data(), int(tag.size() + 1));
     if (fd < 0) throw std::runtime_error("cannot create a temporary file");
     close(fd);
-    return std::string(pattern) + "." + tag;
+    return pattern;
 }
 
 }  // namespace
