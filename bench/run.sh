@@ -27,6 +27,7 @@ run motion_bench
 run drain_bench
 run packet_bench
 run receive_bench
+run render_bench
 
 echo
 echo "== summary"
