@@ -28,6 +28,7 @@ run drain_bench
 run packet_bench
 run receive_bench
 run render_bench
+run latency_bench
 
 echo
 echo "== summary"

@@ -1,0 +1,274 @@
+// The real program under Xvfb: start-up (process start to first frame drawn) and the latency
+// from a TUIO datagram sent to its echo line read, beside the frame time of the same run.
+//
+// The program always listens on UDP port 12345, which the tests use too, so this benchmark
+// runs in a network namespace of its own, with a loopback that nothing else shares.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_packets.h"
+#include "bench_xvfb.h"
+#include "summary.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t nowNanoseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A private network namespace with its loopback up; false when this user may not make one.
+bool enterPrivateNetwork() {
+    if (unshare(CLONE_NEWNET) != 0) {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+        // Inside the new user namespace this user is itself again, so files keep their owner.
+        const auto writeFile = [](const char* path, const std::string& text) {
+            const int fd = open(path, O_WRONLY);
+            if (fd < 0) return;
+            if (write(fd, text.data(), text.size()) < 0) std::perror(path);
+            close(fd);
+        };
+        writeFile("/proc/self/setgroups", "deny");
+        writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+        writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+                    (request.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+    if (fd >= 0) close(fd);
+    return up;
+}
+
+// One run of the real program with the swap clock preloaded; its output lines and its swap
+// times are collected by threads of their own.
+class ProgramRun {
+public:
+    ProgramRun(const std::string& display, std::int64_t& startedAt) {
+        int output[2];
+        int swaps[2];
+        if (pipe(output) != 0 || pipe(swaps) != 0) std::exit(1);
+        fcntl(swaps[1], F_SETFL, O_NONBLOCK);
+        startedAt = nowNanoseconds();
+        pid = fork();
+        if (pid == 0) {
+            close(output[0]);
+            close(swaps[0]);
+            dup2(output[1], STDOUT_FILENO);
+            const int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, STDERR_FILENO);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("LD_PRELOAD", EMBERTRAIL_SWAP_SHIM, 1);
+            setenv("EMBERTRAIL_SWAP_FD", std::to_string(swaps[1]).c_str(), 1);
+            execl(EMBERTRAIL_BINARY, "embertrail", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(output[1]);
+        close(swaps[1]);
+        outputFd = output[0];
+        swapFd = swaps[0];
+        outputReader = std::thread([this] { readLines(); });
+        swapReader = std::thread([this] { readSwaps(); });
+    }
+    ~ProgramRun() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        outputReader.join();
+        swapReader.join();
+        close(outputFd);
+        close(swapFd);
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    //! Waits for the first swap; its time, or -1 after seconds.
+    std::int64_t firstSwap(double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!swapTimes.empty()) return swapTimes.front();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return -1;
+    }
+    std::size_t swapCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return swapTimes.size();
+    }
+    //! The median interval between the swaps from index first on.
+    double medianFrameSeconds(std::size_t first) {
+        std::vector<double> intervals;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t i = first + 1; i < swapTimes.size(); ++i) {
+            intervals.push_back(double(swapTimes[i] - swapTimes[i - 1]) * 1e-9);
+        }
+        if (intervals.empty()) return -1;
+        std::sort(intervals.begin(), intervals.end());
+        return intervals[intervals.size() / 2];
+    }
+    //! The time each echo line starting with "id " was read, or -1 while none has been.
+    std::int64_t echoReadAt(int id) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return id >= 0 && std::size_t(id) < echoTimes.size() ? echoTimes[std::size_t(id)] : -1;
+    }
+
+private:
+    void readLines() {
+        std::string pending;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(outputFd, buffer, sizeof buffer)) > 0) {
+            const std::int64_t at = nowNanoseconds();
+            pending.append(buffer, std::size_t(got));
+            std::size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                int id = -1;
+                float x;
+                float y;
+                if (std::sscanf(line.c_str(), "%d %f %f", &id, &x, &y) == 3 && id >= 0) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (echoTimes.size() <= std::size_t(id)) echoTimes.resize(std::size_t(id) + 1, -1);
+                    if (echoTimes[std::size_t(id)] < 0) echoTimes[std::size_t(id)] = at;
+                }
+            }
+        }
+    }
+    void readSwaps() {
+        std::int64_t at;
+        while (read(swapFd, &at, sizeof at) == sizeof at) {
+            std::lock_guard<std::mutex> lock(mutex);
+            swapTimes.push_back(at);
+        }
+    }
+
+    pid_t pid = -1;
+    int outputFd = -1;
+    int swapFd = -1;
+    std::thread outputReader;
+    std::thread swapReader;
+    std::mutex mutex;
+    std::vector<std::int64_t> swapTimes;
+    std::vector<std::int64_t> echoTimes;
+};
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t index = std::min(values.size() - 1, std::size_t(share * double(values.size())));
+    return values[index];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int samples = 200;
+    int starts = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--samples=", 10) == 0) samples = std::max(10, std::atoi(argv[i] + 10));
+        if (std::strncmp(argv[i], "--starts=", 9) == 0) starts = std::max(1, std::atoi(argv[i] + 9));
+    }
+    if (!enterPrivateNetwork()) {
+        std::fprintf(stderr, "latency_bench: cannot make a private network namespace here\n");
+        benchSummary::row("latency, TUIO datagram to echo line", "skipped", "needs a private netns",
+                          "-", "p50 < 1 frame", "-");
+        return 0;
+    }
+    // A handful of exits of the program should not end this process.
+    signal(SIGPIPE, SIG_IGN);
+    BenchXvfb xvfb;
+
+    std::vector<double> startUps;
+    for (int run = 0; run < starts; ++run) {
+        std::int64_t startedAt = 0;
+        ProgramRun program(xvfb.display(), startedAt);
+        const std::int64_t first = program.firstSwap(30);
+        if (first > 0) startUps.push_back(double(first - startedAt) * 1e-9);
+    }
+
+    std::int64_t startedAt = 0;
+    ProgramRun program(xvfb.display(), startedAt);
+    if (program.firstSwap(30) < 0) {
+        benchSummary::row("latency, TUIO datagram to echo line", "no frame", "-", "-",
+                          "p50 < 1 frame", "no");
+        return 1;
+    }
+    // Lets the switch to full screen and the first frames pass.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t firstTimedSwap = program.swapCount();
+
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(12345);
+    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    // Datagrams 7 ms apart, so that they land at every phase of the frame cycle.
+    std::vector<std::int64_t> sentAt(std::size_t(samples), -1);
+    for (int id = 0; id < samples; ++id) {
+        const std::string datagram =
+            benchPackets::cursorSet(id, 0.1f + 0.8f * float(id % 50) / 50, 0.5f);
+        sentAt[std::size_t(id)] = nowNanoseconds();
+        if (send(fd, datagram.data(), datagram.size(), 0) < 0) std::perror("latency_bench: send");
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    }
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    std::vector<double> latencies;
+    for (int id = 0; id < samples; ++id) {
+        const std::int64_t read = program.echoReadAt(id);
+        if (read > 0) latencies.push_back(double(read - sentAt[std::size_t(id)]) * 1e-9);
+    }
+    const double frame = program.medianFrameSeconds(firstTimedSwap);
+    const double p50 = percentile(latencies, 0.5);
+    const double p99 = percentile(latencies, 0.99);
+    const std::string answered =
+        std::to_string(latencies.size()) + "/" + std::to_string(samples) + " echoed";
+    if (latencies.empty() || frame <= 0) {
+        benchSummary::row("latency, TUIO datagram to echo line", "no echo", answered, "-",
+                          "p50 < 1 frame", "no");
+    } else {
+        benchSummary::row("latency p50, TUIO datagram to echo line", benchSummary::duration(p50),
+                          "frame " + benchSummary::duration(frame), benchSummary::times(p50 / frame),
+                          "p50 < 1 frame", benchSummary::yesNo(p50 < frame));
+        benchSummary::row("latency p99, TUIO datagram to echo line", benchSummary::duration(p99),
+                          answered, benchSummary::times(p99 / frame), "report", "-");
+    }
+    if (!startUps.empty()) {
+        benchSummary::row("start-up, process start to first frame",
+                          benchSummary::duration(percentile(startUps, 0.5)),
+                          "median of " + std::to_string(startUps.size()), "-", "report", "-");
+    }
+    return 0;
+}
