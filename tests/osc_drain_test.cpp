@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -160,6 +162,39 @@ TEST_F(Drain, TheAccelerometerSetsTheTiltInOrderWhateverItCarries) {
     update();
     EXPECT_NE(errors.find("argument 1"), std::string::npos) << errors;
     EXPECT_NE(errors.find("argument 2"), std::string::npos) << errors;
+}
+
+TEST_F(Drain, EchoLinesReadAsTheStreamWritesTheValues) {
+    const float values[] = {0.0f,
+                            -0.0f,
+                            1e-05f,
+                            0.0001f,
+                            123456.0f,
+                            1234567.0f,
+                            1e+20f,
+                            -2.5f,
+                            0.1f,
+                            1.0f / 3,
+                            16777216.0f,
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    const std::int32_t ids[] = {0, -1, INT_MAX, INT_MIN};
+    for (float value : values) {
+        std::ostringstream expected;
+        expected << value << " " << -value << " " << value * 3 << "\n";
+        send(message("/msaremote/accelerometer", "fff", f32(value) + f32(-value) + f32(value * 3)));
+        EXPECT_EQ(update(), expected.str());
+    }
+    for (std::int32_t id : ids) {
+        std::ostringstream expected;
+        expected << id << " " << 0.25f << " " << 0.75f << "\n";
+        send(tuioSet(id, 0.25f, 0.75f));
+        EXPECT_EQ(update(), expected.str());
+    }
 }
 
 TEST_F(Drain, OnlyTheExactAddressesAct) {

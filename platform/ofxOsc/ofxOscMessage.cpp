@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 namespace {
 const char* typeName(ofxOscArgType type) {
@@ -101,15 +102,19 @@ void ofxOscMessage::addFloatArg(float value) {
     arguments.push_back({OFXOSC_TYPE_FLOAT, 0, value, {}});
 }
 
-void ofxOscMessage::addStringArg(const std::string& value) {
-    arguments.push_back({OFXOSC_TYPE_STRING, 0, 0, value});
+void ofxOscMessage::addStringArg(std::string value) {
+    arguments.push_back({OFXOSC_TYPE_STRING, 0, 0, std::move(value)});
 }
 
 void ofxOscMessage::copy(const ofxOscMessage& other) {
     address = other.address;
     remoteIp = other.remoteIp;
     remotePort = other.remotePort;
-    // Through a copy, so that a message appended to itself reads its arguments before it grows.
+    if (&other != this) {
+        arguments.insert(arguments.end(), other.arguments.begin(), other.arguments.end());
+        return;
+    }
+    // A message appended to itself reads its arguments before it grows.
     const std::vector<Argument> appended = other.arguments;
     arguments.insert(arguments.end(), appended.begin(), appended.end());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,7 +39,9 @@ public:
     //! Appends a float32 argument.
     void addFloatArg(float value);
     //! Appends a string argument.
-    void addStringArg(const std::string& value);
+    void addStringArg(std::string value);
+    //! Makes room for count arguments, so that appending them allocates once.
+    void reserveArgs(std::size_t count) { arguments.reserve(count); }
 
     //! Takes other's address and sender and appends its arguments to this message's.
     void copy(const ofxOscMessage& other);

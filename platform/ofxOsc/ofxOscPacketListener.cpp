@@ -17,6 +17,13 @@ void ofxOscPacketListener::takePacket(const char* data, std::size_t size,
                                       const IpEndpointName& sender) {
     if (size > std::size_t(INT_MAX) || !ofxOscPacketIsSound(data, size)) return;
     parsed.clear();
+    // A sender usually sends many datagrams; its address is formatted again only when it changes.
+    if (senderIp.empty() || sender.address != senderAddress) {
+        char ip[IpEndpointName::ADDRESS_STRING_LENGTH];
+        sender.AddressAsString(ip);
+        senderIp = ip;
+        senderAddress = sender.address;
+    }
     try {
         osc::ReceivedPacket packet(data, size);
         if (packet.IsBundle()) {
@@ -50,6 +57,7 @@ void ofxOscPacketListener::ProcessMessage(const osc::ReceivedMessage& received,
                                           const IpEndpointName& sender) {
     ofxOscMessage message;
     message.setAddress(received.AddressPattern());
+    message.reserveArgs(std::size_t(received.ArgumentCount()));
     for (auto argument = received.ArgumentsBegin(); argument != received.ArgumentsEnd();
          ++argument) {
         if (argument->IsInt32()) {
@@ -63,8 +71,6 @@ void ofxOscPacketListener::ProcessMessage(const osc::ReceivedMessage& received,
             return;
         }
     }
-    char ip[IpEndpointName::ADDRESS_STRING_LENGTH];
-    sender.AddressAsString(ip);
-    message.setRemoteEndpoint(ip, sender.port);
+    message.setRemoteEndpoint(senderIp, sender.port);
     parsed.push_back(std::move(message));
 }

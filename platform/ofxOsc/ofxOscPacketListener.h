@@ -3,6 +3,7 @@
 #include <osc/OscPacketListener.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "ofxOscMessage.h"
@@ -33,4 +34,7 @@ private:
     ofxOscMessageQueue& queue;
     // The packet's messages, held back until the whole packet has parsed.
     std::vector<ofxOscMessage> parsed;
+    // The latest sender's address, and as dotted-quad text for its messages.
+    unsigned long senderAddress = 0;
+    std::string senderIp;
 };
