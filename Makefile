@@ -34,7 +34,7 @@ package: build
 BENCH_DIR ?= build-bench
 
 bench-deps: deps
-	@sh tools/install-bench-deps.sh
+	@sh tools/install-deps.sh liblo-dev
 
 bench: bench-deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DEMBERTRAIL_TESTS=OFF -DEMBERTRAIL_WERROR=$(WERROR)

@@ -3,10 +3,15 @@
 # A second run finds nothing missing and touches neither apt nor the network.
 set -eu
 
-packages="cmake make g++ pkg-config
-libglut-dev libgl-dev libglu1-mesa-dev liboscpack-dev libx11-dev libpng-dev
-libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth xdotool x11-apps x11-utils liblo-tools"
+# With arguments, installs those packages instead (the benchmarks' extras, say).
+if [ $# -gt 0 ]; then
+    packages="$*"
+else
+    packages="cmake make g++ pkg-config
+    libglut-dev libgl-dev libglu1-mesa-dev liboscpack-dev libx11-dev libpng-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool x11-apps x11-utils liblo-tools"
+fi
 
 missing=""
 for package in $packages; do
