@@ -32,9 +32,12 @@ void testApp::takeOscMessages() {
     const auto toPixel = [](int windowSize, float fraction) {
         return ofTruncateToInt(float(windowSize) * fraction);
     };
-    while (receiver.hasWaitingMessages()) {
+    // Only the messages queued when the drain began: a sender faster than the drain would
+    // otherwise keep this update running, and the window frozen with Escape unanswered, for as
+    // long as it sends. Later messages wait for the next frame; none is lost.
+    for (std::size_t left = receiver.getNumWaitingMessages(); left > 0; --left) {
         ofxOscMessage m;
-        receiver.getNextMessage(&m);
+        if (!receiver.getNextMessage(&m)) break;
         const std::string address = m.getAddress();
         if (address == "/tuio/2Dcur") {
             // A TUIO "alive", "fseq" or "source" word is not a cursor, however many ids follow.

@@ -2,6 +2,7 @@
 
 #include <ip/IpEndpointName.h>
 #include <ip/UdpSocket.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <exception>
@@ -34,6 +35,10 @@ void ofxOscReceiver::setup(int port) {
 
 bool ofxOscReceiver::hasWaitingMessages() { return queue.hasMessages(); }
 
+std::size_t ofxOscReceiver::getNumWaitingMessages() { return queue.size(); }
+
+std::size_t ofxOscReceiver::getNumDroppedMessages() { return queue.droppedCount(); }
+
 bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) { return queue.takeOldest(message); }
 
 void ofxOscReceiver::takePacket(const char* data, std::size_t size, const IpEndpointName& sender) {
@@ -41,6 +46,8 @@ void ofxOscReceiver::takePacket(const char* data, std::size_t size, const IpEndp
 }
 
 void ofxOscReceiver::receiveUntilStopped() {
+    // Named, so that a debugger, top, or a check that it has ended can tell it apart.
+    pthread_setname_np(pthread_self(), "osc-receive");
     try {
         if (!stopRequested) socket->Run();
     } catch (const std::exception& failure) {

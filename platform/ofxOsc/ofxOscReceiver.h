@@ -29,6 +29,10 @@ public:
     void setup(int port);
     //! True when a message is queued. Main thread.
     bool hasWaitingMessages();
+    //! How many messages are queued. Main thread.
+    std::size_t getNumWaitingMessages();
+    //! How many messages the queue's bound has dropped since construction. Any thread.
+    std::size_t getNumDroppedMessages();
     //! Moves the oldest queued message into *message; false when none is queued. Main thread.
     bool getNextMessage(ofxOscMessage* message);
 

@@ -1,0 +1,199 @@
+// A sender faster than the frames: the receive queue's bound, and a drain that takes only what
+// was queued when it began. Bytes go down the receiver's own packet path, and for the threaded
+// case over real UDP on 127.0.0.1.
+#include <ip/IpEndpointName.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ofAppRunner.h"
+#include "ofxOscMessageQueue.h"
+#include "osc_packets.h"
+#include "osc_udp.h"
+#include "testApp.h"
+
+namespace {
+
+using namespace oscpackets;
+using Clock = std::chrono::steady_clock;
+
+const IpEndpointName localSender(127, 0, 0, 1, 50000);
+
+void feed(ofxOscReceiver& receiver, const std::string& packet) {
+    receiver.takePacket(packet.data(), packet.size(), localSender);
+}
+
+std::string accelerometer(float q) {
+    return message("/msaremote/accelerometer", "fff", f32(q) + f32(0) + f32(0));
+}
+
+std::size_t linesWith(const std::string& text, const std::string& word) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+class WindowOfTheRunner : public ::testing::Test {
+protected:
+    WindowOfTheRunner() {
+        ofGetRunnerState().width = 1000;
+        ofGetRunnerState().height = 1000;
+    }
+    ~WindowOfTheRunner() override { ofGetRunnerState() = ofRunnerState{}; }
+};
+
+// Every cursor it is dragged to brings the next one in before the drain has moved on, as a
+// sender would that is always faster than the drain. The cap keeps a drain without a bound
+// from hanging the test.
+class OutpacedApp : public testApp {
+public:
+    void mouseDragged(int x, int y, int button) override {
+        testApp::mouseDragged(x, y, button);
+        drags.push_back(x);
+        if (nextCursor < cap) {
+            feed(receiver, tuioSet(nextCursor, float(nextCursor) / 1000, 0.5f));
+            ++nextCursor;
+        }
+    }
+
+    static constexpr int cap = 100000;
+    int nextCursor = 0;
+    std::vector<int> drags;
+};
+
+using BoundedDrain = WindowOfTheRunner;
+
+TEST_F(BoundedDrain, TakesOnlyWhatWasQueuedWhenItBeganAndLosesNothing) {
+    OutpacedApp app;
+    const int queuedAtFirst = 10;
+    for (; app.nextCursor < queuedAtFirst; ++app.nextCursor) {
+        feed(app.receiver, tuioSet(app.nextCursor, float(app.nextCursor) / 1000, 0.5f));
+    }
+    testing::internal::CaptureStdout();
+    for (int frame = 1; frame <= 5; ++frame) {
+        app.update();
+        // Each cursor handled queued one more, which waits for the next frame.
+        EXPECT_EQ(app.drags.size(), std::size_t(frame * queuedAtFirst));
+        EXPECT_EQ(app.receiver.getNumWaitingMessages(), std::size_t(queuedAtFirst));
+    }
+    testing::internal::GetCapturedStdout();
+    // In order, one column per cursor id: none lost, none taken twice.
+    for (std::size_t i = 0; i < app.drags.size(); ++i) EXPECT_EQ(app.drags[i], int(i));
+    EXPECT_EQ(app.pts.size(), app.drags.size());
+}
+
+using QueueBound = WindowOfTheRunner;
+
+TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
+    ofxOscReceiver receiver;
+    const std::string packet = accelerometer(0.5f);
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < ofxOscMaxQueuedMessages; ++i) feed(receiver, packet);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(receiver.getNumDroppedMessages(), 0u);
+
+    // A bundle of five past the bound: every one dropped, said at once in one line.
+    testing::internal::CaptureStderr();
+    const auto firstDrop = Clock::now();
+    feed(receiver, bundle({packet, packet, packet, packet, packet}));
+    for (int i = 0; i < 20; ++i) feed(receiver, packet);
+    std::string said = testing::internal::GetCapturedStderr();
+    const bool withinTheSecond = Clock::now() - firstDrop < std::chrono::milliseconds(900);
+    EXPECT_EQ(receiver.getNumWaitingMessages(), ofxOscMaxQueuedMessages);
+    EXPECT_EQ(receiver.getNumDroppedMessages(), 25u);
+    // Said at once; the rest of the burst waits for a second to have passed.
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "ofxOscReceiver: queue full at 50000 messages, dropped 1 message\n");
+    if (withinTheSecond) {
+        EXPECT_EQ(linesWith(said, "\n"), 1u);
+    }
+
+    // A second later the next datagram says how many went since, even one that finds room.
+    ofxOscMessage oldest;
+    ASSERT_TRUE(receiver.getNextMessage(&oldest));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    testing::internal::CaptureStderr();
+    feed(receiver, packet);
+    said = testing::internal::GetCapturedStderr();
+    if (withinTheSecond) {
+        EXPECT_EQ(said, "ofxOscReceiver: queue full at 50000 messages, dropped 24 messages\n");
+    }
+    // It found the room that the take made.
+    EXPECT_EQ(receiver.getNumWaitingMessages(), ofxOscMaxQueuedMessages);
+    EXPECT_EQ(receiver.getNumDroppedMessages(), 25u);
+
+}
+
+TEST_F(QueueBound, ADrainMakesRoomAgain) {
+    testApp app;
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < ofxOscMaxQueuedMessages + 100; ++i) {
+        feed(app.receiver, accelerometer(float(i)));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesWith(said, "dropped"), 1u);
+    EXPECT_EQ(app.receiver.getNumDroppedMessages(), 100u);
+
+    testing::internal::CaptureStdout();
+    app.update();
+    const std::string echoed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(linesWith(echoed, "\n"), ofxOscMaxQueuedMessages);
+    // The last one kept is the last one that found room.
+    EXPECT_EQ(app.q, float(ofxOscMaxQueuedMessages - 1));
+    feed(app.receiver, accelerometer(-1));
+    EXPECT_EQ(app.receiver.getNumWaitingMessages(), 1u);
+}
+
+// A real receive thread fed over loopback as fast as one thread sends, drained frame by frame
+// meanwhile: every update ends, and what arrives arrives in order. Run under ThreadSanitizer
+// as well.
+TEST_F(QueueBound, UpdatesKeepEndingInOrderUnderARealSender) {
+    const int port = oscudp::freePort();
+    testApp app;
+    app.receiver.setup(port);
+    const int datagrams = 50000;
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        const oscudp::Socket socket;
+        for (int i = 1; i <= datagrams; ++i) {
+            try {
+                socket.sendTo(port, accelerometer(float(i)));
+            } catch (const std::exception&) {
+                // A full send buffer; the receiver may lose datagrams, never reorder them.
+            }
+        }
+        sending = false;
+    });
+
+    testing::internal::CaptureStdout();
+    const auto start = Clock::now();
+    int updates = 0;
+    float last = 0;
+    bool inOrder = true;
+    while ((sending || app.receiver.hasWaitingMessages()) &&
+           Clock::now() - start < std::chrono::seconds(60)) {
+        app.update();
+        ++updates;
+        inOrder = inOrder && app.q >= last;
+        last = app.q;
+    }
+    sender.join();
+    testing::internal::GetCapturedStdout();
+    std::cout << updates << " updates while " << datagrams << " datagrams were sent; the last "
+              << "one handled was number " << last << std::endl;
+    EXPECT_TRUE(inOrder);
+    EXPECT_GT(updates, 1);
+    EXPECT_GT(last, 0);
+}
+
+}  // namespace

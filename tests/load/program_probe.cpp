@@ -1,0 +1,102 @@
+// Preloaded into the real program by the load tests, which cannot see inside it otherwise:
+// counts the frames it completes at each buffer swap, and at the very end of its exit path
+// writes down what is still open. Reads EMBERTRAIL_PROBE_DIR; does nothing without it.
+//
+// Plain C calls and fixed buffers only: in the sanitizer build this runs before the sanitizer
+// runtime has started, and must leave nothing on the heap for its leak check to find.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<std::uint64_t>* frames = nullptr;
+char directory[512];
+
+void pathIn(char* path, std::size_t size, const char* name) {
+    std::snprintf(path, size, "%s/%s", directory, name);
+}
+
+void copyLines(std::FILE* out, const char* prefix, const char* path, bool skipFirst) {
+    std::FILE* in = std::fopen(path, "r");
+    if (in == nullptr) return;
+    char line[512];
+    bool first = true;
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        if (!(first && skipFirst)) std::fprintf(out, "%s%s", prefix, line);
+        first = false;
+    }
+    std::fclose(in);
+}
+
+// One line per descriptor ("fd N TARGET"), per thread ("thread NAME") and per UDP socket of
+// the network namespace ("udp " and its /proc line, whose tenth field is the inode), so that
+// a descriptor can be told to be one.
+void writeOpenThings(const char* name) {
+    char path[600];
+    pathIn(path, sizeof path, name);
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) return;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        const int own = dirfd(fds);
+        while (dirent* entry = readdir(fds)) {
+            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
+            char link[300];
+            char target[256] = "";
+            std::snprintf(link, sizeof link, "/proc/self/fd/%s", entry->d_name);
+            const ssize_t length = readlink(link, target, sizeof target - 1);
+            if (length > 0) target[length] = '\0';
+            std::fprintf(out, "fd %s %s\n", entry->d_name, target);
+        }
+        closedir(fds);
+    }
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.') continue;
+            char comm[300];
+            std::snprintf(comm, sizeof comm, "/proc/self/task/%s/comm", entry->d_name);
+            copyLines(out, "thread ", comm, false);
+        }
+        closedir(tasks);
+    }
+    copyLines(out, "udp ", "/proc/self/net/udp", true);
+    std::fclose(out);
+}
+
+// Registered before the program's own exit handler, so it runs after that handler.
+void writeExitReport() { writeOpenThings("exit-report"); }
+
+__attribute__((constructor)) void startProbe() {
+    const char* dir = std::getenv("EMBERTRAIL_PROBE_DIR");
+    if (dir == nullptr || std::strlen(dir) >= sizeof directory) return;
+    std::strcpy(directory, dir);
+    writeOpenThings("start-report");
+    char path[600];
+    pathIn(path, sizeof path, "frames");
+    const int fd = open(path, O_RDWR | O_CREAT, 0600);
+    if (fd < 0) return;
+    if (ftruncate(fd, sizeof(std::uint64_t)) == 0) {
+        void* shared =
+            mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (shared != MAP_FAILED) frames = static_cast<std::atomic<std::uint64_t>*>(shared);
+    }
+    close(fd);
+    std::atexit(writeExitReport);
+}
+
+}  // namespace
+
+extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
+    using Swap = void (*)(void*, unsigned long);
+    static const Swap realSwap = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    realSwap(display, drawable);
+    if (frames != nullptr) frames->fetch_add(1, std::memory_order_relaxed);
+}
