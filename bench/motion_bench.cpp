@@ -10,20 +10,10 @@
 #include <vector>
 
 #include "summary.h"
+#include "literalThinning.h"
 #include "testApp.h"
 
 namespace {
-
-// The thinning as first written: visit each particle, erasing the oldest while over the limit.
-// Quadratic in the count above the limit; kept here as the reference.
-void literalParticleStep(std::vector<particle>& particles, float q, float w) {
-    for (std::size_t j = 0; j < particles.size(); ++j) {
-        particles[j].update();
-        particles[j].pos.y += 20 * q;
-        particles[j].pos.x += 20 * w;
-        if (particles.size() > 600) particles.erase(particles.begin());
-    }
-}
 
 const float tiltQ = 0.037f;
 const float tiltW = -0.41f;

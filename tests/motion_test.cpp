@@ -6,20 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "literalThinning.h"
 #include "testApp.h"
 
 namespace {
-
-// The thinning as first written: visit each particle, erasing the oldest while over the limit.
-// It is quadratic, so the program no longer runs it; it stays here as the reference.
-void literalParticleStep(std::vector<particle>& particles, float q, float w) {
-    for (std::size_t j = 0; j < particles.size(); ++j) {
-        particles[j].update();
-        particles[j].pos.y += 20 * q;
-        particles[j].pos.x += 20 * w;
-        if (particles.size() > 600) particles.erase(particles.begin());
-    }
-}
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
