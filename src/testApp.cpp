@@ -1,15 +1,47 @@
 #include "testApp.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 namespace {
 const int particlesPerDrag = 5;
 const float driftPerTilt = 20;
 const std::size_t particleLimit = 600;
+
+// One echoed line: values as the stream's default formatting writes them (floats in general
+// notation with six significant digits), separated by spaces, built in one buffer and written
+// and flushed at once. A flood of cursors is echoed line by line, so the cost per line counts.
+class EchoLine {
+public:
+    EchoLine& operator<<(std::int32_t value) {
+        separate();
+        end = std::to_chars(end, std::end(text), value).ptr;
+        return *this;
+    }
+    EchoLine& operator<<(float value) {
+        separate();
+        end = std::to_chars(end, std::end(text), value, std::chars_format::general, 6).ptr;
+        return *this;
+    }
+    void write() {
+        *end++ = '\n';
+        std::cout.write(text, end - text).flush();
+    }
+
+private:
+    void separate() {
+        if (end != text) *end++ = ' ';
+    }
+
+    // Three values of at most 12 characters each, the spaces and the newline.
+    char text[64];
+    char* end = text;
+};
 }  // namespace
 
 void testApp::setup() {
@@ -48,14 +80,18 @@ void testApp::takeOscMessages() {
                 const std::int32_t id = m.getArgAsInt32(1);
                 const float x = m.getArgAsFloat(2);
                 const float y = m.getArgAsFloat(3);
-                std::cout << id << " " << x << " " << y << std::endl;
+                EchoLine line;
+                line << id << x << y;
+                line.write();
                 mouseDragged(toPixel(ofGetWidth(), x), toPixel(ofGetHeight(), y), 0);
             }
         } else if (address == "/msaremote/accelerometer") {
             q = m.getArgAsFloat(0);
             w = m.getArgAsFloat(1);
             e = m.getArgAsFloat(2);
-            std::cout << q << " " << w << " " << e << std::endl;
+            EchoLine line;
+            line << q << w << e;
+            line.write();
         }
     }
 }
