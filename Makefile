@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI builds with warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test package bench bench-deps clean
+.PHONY: all deps configure build run test test-sanitized fuzz package bench bench-deps clean
 
 all: build
 
@@ -25,6 +25,37 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitized
+
+# make test goes on with every test under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the receiver's threaded tests under ThreadSanitizer, each build in a folder of its own. A
+# package of instrumented programs would depend on the sanitizer runtimes: that one is left out.
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+# The preloaded library keeps Mesa's driver loaded until the leak check, so that the driver's
+# own allocations are suppressed by name.
+ASAN_ENV = ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1 \
+	LD_PRELOAD=$(CURDIR)/$(ASAN_DIR)/tests/sanitizers/libkeep_libraries_loaded.so
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1
+
+test-sanitized: deps
+	cmake -S . -B $(ASAN_DIR) -DEMBERTRAIL_WERROR=$(WERROR) "-DEMBERTRAIL_SANITIZE=address;undefined" -DEMBERTRAIL_BENCH=OFF
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E '^Package\.'
+	cmake -S . -B $(TSAN_DIR) -DEMBERTRAIL_WERROR=$(WERROR) -DEMBERTRAIL_SANITIZE=thread -DEMBERTRAIL_BENCH=OFF
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target osc_tests overload_tests
+	$(TSAN_ENV) $(TSAN_DIR)/tests/osc_tests
+	$(TSAN_ENV) $(TSAN_DIR)/tests/load/overload_tests
+
+# Fuzzes the OSC receive path for FUZZ_SECONDS in FUZZ_JOBS processes; crashes land in
+# build-fuzz/artifacts/.
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 1
+
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) sh tools/fuzz.sh
 
 # A Debian package of both programs: sudo apt install ./$(BUILD_DIR)/embertrail_*.deb
 package: build
