@@ -118,3 +118,14 @@ void ofxOscMessage::copy(const ofxOscMessage& other) {
     const std::vector<Argument> appended = other.arguments;
     arguments.insert(arguments.end(), appended.begin(), appended.end());
 }
+
+void ofxOscMessage::copy(ofxOscMessage&& other) {
+    if (&other == this || !arguments.empty()) {
+        copy(static_cast<const ofxOscMessage&>(other));
+        return;
+    }
+    address = std::move(other.address);
+    remoteIp = std::move(other.remoteIp);
+    remotePort = other.remotePort;
+    arguments = std::move(other.arguments);
+}

@@ -54,7 +54,8 @@ std::size_t ofxOscMessageQueue::droppedCount() {
 bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
     std::lock_guard<std::mutex> lock(mutex);
     if (messages.empty()) return false;
-    target->copy(messages.front());
+    // The queued message is freed next, so its contents move rather than copy.
+    target->copy(std::move(messages.front()));
     messages.pop_front();
     return true;
 }
