@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -85,17 +86,31 @@ private:
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const auto start = Clock::now();
         const auto deadline = start + std::chrono::duration<double>(seconds);
-        auto send = [&](const std::string& bytes) {
-            // Not connected: a refusal once the program has gone does not stop the loop early,
-            // and the count and the deadline still end it.
+        for (const std::string& bytes : burst) {
             sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                    sizeof to);
             ++sentCount;
-        };
-        for (const std::string& bytes : burst) send(bytes);
-        for (std::size_t i = 0; !stopRequested && sentCount < floodDatagramLimit; ++i) {
-            send(cycle[i % cycle.size()]);
-            if (i % 256 == 0 && Clock::now() >= deadline) break;
+        }
+        // Many datagrams a system call, the fastest one sender goes. Not connected: a refusal
+        // once the program has gone does not end a batch early; the count and the deadline
+        // end the flood.
+        const std::size_t batch = 64;
+        std::vector<iovec> pieces(batch);
+        std::vector<mmsghdr> headers(batch);
+        std::size_t next = 0;
+        while (!stopRequested && sentCount < floodDatagramLimit && Clock::now() < deadline) {
+            for (std::size_t i = 0; i < batch; ++i, ++next) {
+                const std::string& bytes = cycle[next % cycle.size()];
+                pieces[i] = {const_cast<char*>(bytes.data()), bytes.size()};
+                headers[i] = {};
+                headers[i].msg_hdr.msg_name = &to;
+                headers[i].msg_hdr.msg_namelen = sizeof to;
+                headers[i].msg_hdr.msg_iov = &pieces[i];
+                headers[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int sent = sendmmsg(fd, headers.data(), unsigned(batch), 0);
+            // A refused batch still counts as sent: the datagrams went as far as the kernel.
+            sentCount += sent > 0 ? std::size_t(sent) : batch;
         }
         elapsed = secondsSince(start);
         close(fd);
@@ -308,6 +323,17 @@ TEST_F(Flood, FramesGoOnMemoryStaysBoundedAndASingleMessageIsAnsweredAfterIt) {
         ++dropLines;
     }
     EXPECT_LE(double(dropLines), floodSeconds + 2) << errors.substr(0, 2000);
+    const std::string echoed = program.standardOutput();
+    std::cout << std::count(echoed.begin(), echoed.end(), '\n') << " lines echoed, " << dropLines
+              << " lines about dropped messages" << std::endl;
+
+    // For comparison: the frame rate once the flood is over, with the burst's trail still there.
+    const std::uint64_t quietFrames = probe.frames();
+    const auto quietStart = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::cout << "without the flood: "
+              << double(probe.frames() - quietFrames) / secondsSince(quietStart)
+              << " frames per second" << std::endl;
 }
 
 TEST_F(Flood, EscapeEndsItMidFloodAndTheExitLeavesNothingOpen) {

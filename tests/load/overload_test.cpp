@@ -9,7 +9,11 @@
 #include <chrono>
 #include <cstddef>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +43,28 @@ std::size_t linesWith(const std::string& text, const std::string& word) {
     std::size_t count = 0;
     for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
         ++count;
+    }
+    return count;
+}
+
+// Every descriptor of this process and what it refers to.
+std::map<std::string, std::string> openDescriptors() {
+    std::map<std::string, std::string> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error) open[entry.path().filename().string()] = target.string();
+    }
+    return open;
+}
+
+std::size_t threadsNamed(const std::string& name) {
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName == name) ++count;
     }
     return count;
 }
@@ -194,6 +220,31 @@ TEST_F(QueueBound, UpdatesKeepEndingInOrderUnderARealSender) {
     EXPECT_TRUE(inOrder);
     EXPECT_GT(updates, 1);
     EXPECT_GT(last, 0);
+}
+
+// Under LeakSanitizer in the sanitizer build: the messages still queued are freed with the
+// receiver, its thread has ended and its socket and wake-up pipe are closed.
+TEST(Shutdown, WithMessagesStillQueuedLeavesNoThreadNorDescriptor) {
+    const std::map<std::string, std::string> before = openDescriptors();
+    const int port = oscudp::freePort();
+    auto app = std::make_unique<testApp>();
+    app->receiver.setup(port);
+    {
+        const oscudp::Socket sender;
+        for (int i = 0; i < 200; ++i) sender.sendTo(port, accelerometer(float(i)));
+    }
+    const auto start = Clock::now();
+    while (app->receiver.getNumWaitingMessages() < 100 &&
+           Clock::now() - start < std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(app->receiver.getNumWaitingMessages(), 100u);
+    // Named before it first waits, so by now.
+    EXPECT_EQ(threadsNamed("osc-receive"), 1u);
+
+    app.reset();
+    EXPECT_EQ(threadsNamed("osc-receive"), 0u);
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 }  // namespace
