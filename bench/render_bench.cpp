@@ -44,7 +44,12 @@ const Scene scenes[] = {
     {"600 + 20000 trail, q=0.05", 20000, 0.05f, true},
     // Every trail circle has radius 0 until the first tilt arrives: nothing of them shows.
     {"600 + 20000 trail, q=0", 20000, 0, true},
+    // Circles too small to cover a pixel but not on one point, so that no backend leaves them
+    // out: against q=0, what leaving out the radius-0 circles saves.
+    {"600 + 20000 trail, q=1e-6", 20000, 1e-6f, true},
 };
+const int zeroRadiusScene = 4;
+const int subPixelScene = 5;
 const int sceneCount = int(sizeof scenes / sizeof scenes[0]);
 
 // A trail as a drag leaves it, a few pixels between points, looping over most of the screen;
@@ -368,6 +373,13 @@ int drive(int rounds) {
                           "at 2000 " + benchSummary::duration(short_),
                           benchSummary::times(long_ / short_), "<= 1.15x (linear)",
                           benchSummary::yesNo(long_ <= 1.15 * short_));
+    }
+    const double skipped = oursMedian[zeroRadiusScene];
+    const double drawn = oursMedian[subPixelScene];
+    if (skipped > 0 && drawn > 0) {
+        benchSummary::row("leaving out 20000 radius-0 circles", benchSummary::duration(skipped),
+                          "drawn " + benchSummary::duration(drawn),
+                          benchSummary::times(skipped / drawn), "report", "-");
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <cstring>
 #include <deque>
 #include <type_traits>
 
@@ -67,6 +68,39 @@ struct ofGLRenderer::Tessellator {
     }
 };
 
+namespace {
+// The byte whose normalised value is exactly the component, or -1: the colour array carries
+// bytes, and a colour they cannot say exactly keeps to a batch of its own.
+int exactByte(float component) {
+    if (!(component >= 0.0f && component <= 1.0f)) return -1;
+    const int byte = int(component * 255.0f + 0.5f);
+    return float(byte) / 255.0f == component ? byte : -1;
+}
+
+bool packColour(const ofFloatColor& colour, std::uint32_t& packed) {
+    const int components[4] = {exactByte(colour.r), exactByte(colour.g), exactByte(colour.b),
+                               exactByte(colour.a)};
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i) {
+        if (components[i] < 0) return false;
+        bytes[i] = static_cast<unsigned char>(components[i]);
+    }
+    std::memcpy(&packed, bytes, sizeof packed);
+    return true;
+}
+
+// Triangles with all their corners on one point have no inside, so they cover no pixel.
+bool allOnOnePoint(const ofPoint* vertices, std::size_t count) {
+    for (std::size_t i = 1; i < count; ++i) {
+        if (vertices[i].x != vertices[0].x || vertices[i].y != vertices[0].y ||
+            vertices[i].z != vertices[0].z) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 ofGLRenderer::ofGLRenderer() = default;
 
 ofGLRenderer::~ofGLRenderer() = default;
@@ -82,14 +116,30 @@ void ofGLRenderer::beginFrame(const ofScreenSetup& screen, const ofFloatColor& c
 }
 
 void ofGLRenderer::joinBatch(BatchMode mode, const ofFloatColor& colour, bool antialiased) {
-    const bool same = mode == pendingMode && antialiased == pendingAntialiased &&
-                      colour.r == pendingColour.r && colour.g == pendingColour.g &&
-                      colour.b == pendingColour.b && colour.a == pendingColour.a;
-    if (same) return;
+    const bool sameColour = mode == BatchMode::colouredTriangles ||
+                            (colour.r == pendingColour.r && colour.g == pendingColour.g &&
+                             colour.b == pendingColour.b && colour.a == pendingColour.a);
+    if (mode == pendingMode && antialiased == pendingAntialiased && sameColour) return;
     flush();
     pendingMode = mode;
     pendingColour = colour;
     pendingAntialiased = antialiased;
+}
+
+void ofGLRenderer::beginTriangles(const ofFloatColor& colour, bool antialiased) {
+    // Inside an antialiasing section a fill keeps the single-colour batch it always had, so that
+    // its blending and attribute push stay as they were.
+    if (!antialiased && packColour(colour, primitiveColour)) {
+        joinBatch(BatchMode::colouredTriangles, colour, false);
+    } else {
+        joinBatch(BatchMode::triangles, colour, antialiased);
+    }
+}
+
+void ofGLRenderer::finishTriangles() {
+    if (pendingMode == BatchMode::colouredTriangles) {
+        batchColours.resize(batchVertices.size(), primitiveColour);
+    }
 }
 
 void ofGLRenderer::appendRun(const ofPoint* vertices, std::size_t count) {
@@ -111,20 +161,26 @@ void ofGLRenderer::drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, 
             joinBatch(BatchMode::lineLoops, colour, antialiased);
             appendRun(vertices, count);
             break;
-        case ofPrimitiveType::triangleFan:
-            if (count < 3) return;
-            joinBatch(BatchMode::triangles, colour, antialiased);
+        case ofPrimitiveType::triangleFan: {
+            if (count < 3 || allOnOnePoint(vertices, count)) return;
+            beginTriangles(colour, antialiased);
+            const std::size_t start = batchVertices.size();
+            batchVertices.resize(start + 3 * (count - 2));
+            ofPoint* out = batchVertices.data() + start;
             for (std::size_t i = 1; i + 1 < count; ++i) {
-                batchVertices.push_back(vertices[0]);
-                batchVertices.push_back(vertices[i]);
-                batchVertices.push_back(vertices[i + 1]);
+                *out++ = vertices[0];
+                *out++ = vertices[i];
+                *out++ = vertices[i + 1];
             }
+            finishTriangles();
             break;
+        }
         case ofPrimitiveType::filledPolygon:
-            if (count < 3) return;
-            joinBatch(BatchMode::triangles, colour, antialiased);
+            if (count < 3 || allOnOnePoint(vertices, count)) return;
+            beginTriangles(colour, antialiased);
             if (!tessellator) tessellator = std::make_unique<Tessellator>();
             tessellator->fill(vertices, count, batchVertices);
+            finishTriangles();
             break;
     }
 }
@@ -134,6 +190,7 @@ void ofGLRenderer::flush() {
     pendingMode = BatchMode::none;
     if (mode == BatchMode::none || batchVertices.empty()) {
         batchVertices.clear();
+        batchColours.clear();
         runFirsts.clear();
         runCounts.clear();
         return;
@@ -146,12 +203,18 @@ void ofGLRenderer::flush() {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    glColor4f(pendingColour.r, pendingColour.g, pendingColour.b, pendingColour.a);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(ofPoint), batchVertices.data());
-    if (mode == BatchMode::triangles) {
+    if (mode == BatchMode::colouredTriangles) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, batchColours.data());
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(batchVertices.size()));
+        glDisableClientState(GL_COLOR_ARRAY);
+    } else if (mode == BatchMode::triangles) {
+        glColor4f(pendingColour.r, pendingColour.g, pendingColour.b, pendingColour.a);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(batchVertices.size()));
     } else {
+        glColor4f(pendingColour.r, pendingColour.g, pendingColour.b, pendingColour.a);
         const GLenum glMode = mode == BatchMode::lineStrips ? GL_LINE_STRIP : GL_LINE_LOOP;
         glMultiDrawArrays(glMode, runFirsts.data(), runCounts.data(), GLsizei(runCounts.size()));
     }
@@ -159,6 +222,7 @@ void ofGLRenderer::flush() {
     if (pendingAntialiased) glPopAttrib();
 
     batchVertices.clear();
+    batchColours.clear();
     runFirsts.clear();
     runCounts.clear();
 }
