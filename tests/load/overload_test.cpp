@@ -243,6 +243,12 @@ TEST(Shutdown, WithMessagesStillQueuedLeavesNoThreadNorDescriptor) {
     EXPECT_EQ(threadsNamed("osc-receive"), 1u);
 
     app.reset();
+    // The join returns once the thread has let go of its memory, a moment before the kernel
+    // takes it off the process's task list.
+    const auto joined = Clock::now();
+    while (threadsNamed("osc-receive") > 0 && Clock::now() - joined < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(threadsNamed("osc-receive"), 0u);
     EXPECT_EQ(openDescriptors(), before);
 }

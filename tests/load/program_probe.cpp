@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,12 +72,37 @@ void writeOpenThings(const char* name) {
     std::fclose(out);
 }
 
-// Registered before the program's own exit handler, so it runs after that handler.
-void writeExitReport() { writeOpenThings("exit-report"); }
+bool receiveThreadListed() {
+    bool listed = false;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.') continue;
+            char path[300];
+            char name[64] = "";
+            std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
+            if (std::FILE* comm = std::fopen(path, "r")) {
+                if (std::fgets(name, sizeof name, comm) == nullptr) name[0] = '\0';
+                std::fclose(comm);
+            }
+            if (std::strcmp(name, "osc-receive\n") == 0) listed = true;
+        }
+        closedir(tasks);
+    }
+    return listed;
+}
+
+// Registered before the program's own exit handler, so it runs after that handler. A joined
+// thread leaves the task list a moment after its join returns: a second is given for that.
+void writeExitReport() {
+    for (int waited = 0; waited < 1000 && receiveThreadListed(); ++waited) usleep(1000);
+    writeOpenThings("exit-report");
+}
 
 __attribute__((constructor)) void startProbe() {
     const char* dir = std::getenv("EMBERTRAIL_PROBE_DIR");
     if (dir == nullptr || std::strlen(dir) >= sizeof directory) return;
+    // The helpers a test runs meanwhile (xdotool, a shell) may inherit the preload too.
+    if (std::strcmp(program_invocation_short_name, "embertrail") != 0) return;
     std::strcpy(directory, dir);
     writeOpenThings("start-report");
     char path[600];
