@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 //! The argument types a message can hold.
@@ -31,7 +32,7 @@ public:
     std::string getArgAsString(int index) const;
 
     //! Replaces the address text.
-    void setAddress(const std::string& text) { address = text; }
+    void setAddress(std::string text) { address = std::move(text); }
     //! Records the sender.
     void setRemoteEndpoint(const std::string& ip, int port);
     //! Appends an int32 argument.

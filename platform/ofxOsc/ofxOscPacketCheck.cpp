@@ -59,14 +59,18 @@ TagKind kindOfTag(char tag) {
 
 bool isBundle(const char* data, std::size_t size) { return size > 0 && data[0] == '#'; }
 
-bool bundleIsSound(const char* data, std::size_t size, int depth);
+// The checks below walk the packet once; unsupported says whether any message on the way
+// could not be held.
+bool bundleIsSound(const char* data, std::size_t size, int depth, bool& unsupported);
 
-bool elementIsSound(const char* data, std::size_t size, int depth) {
-    if (isBundle(data, size)) return bundleIsSound(data, size, depth + 1);
-    return ofxOscClassifyMessage(data, size) != ofxOscMessageForm::malformed;
+bool elementIsSound(const char* data, std::size_t size, int depth, bool& unsupported) {
+    if (isBundle(data, size)) return bundleIsSound(data, size, depth + 1, unsupported);
+    const ofxOscMessageForm form = ofxOscClassifyMessage(data, size);
+    if (form == ofxOscMessageForm::unsupported) unsupported = true;
+    return form != ofxOscMessageForm::malformed;
 }
 
-bool bundleIsSound(const char* data, std::size_t size, int depth) {
+bool bundleIsSound(const char* data, std::size_t size, int depth, bool& unsupported) {
     // Each level of nesting takes at least 20 bytes, so a datagram cannot nest deep; the bound
     // keeps bytes handed in by other means from taking the stack.
     const int deepestNesting = 256;
@@ -81,7 +85,7 @@ bool bundleIsSound(const char* data, std::size_t size, int depth) {
         if (elementSize == 0 || elementSize % wordSize != 0 || elementSize > size - offset) {
             return false;
         }
-        if (!elementIsSound(data + offset, elementSize, depth)) return false;
+        if (!elementIsSound(data + offset, elementSize, depth, unsupported)) return false;
         offset += elementSize;
     }
     return true;
@@ -125,7 +129,13 @@ ofxOscMessageForm ofxOscClassifyMessage(const char* data, std::size_t size) {
     return ofxOscMessageForm::supported;
 }
 
+ofxOscPacketForm ofxOscCheckPacket(const char* data, std::size_t size) {
+    if (data == nullptr) return ofxOscPacketForm::malformed;
+    bool unsupported = false;
+    if (!elementIsSound(data, size, 0, unsupported)) return ofxOscPacketForm::malformed;
+    return unsupported ? ofxOscPacketForm::mixed : ofxOscPacketForm::supported;
+}
+
 bool ofxOscPacketIsSound(const char* data, std::size_t size) {
-    if (data == nullptr) return false;
-    return elementIsSound(data, size, 0);
+    return ofxOscCheckPacket(data, size) != ofxOscPacketForm::malformed;
 }

@@ -22,7 +22,20 @@ enum class ofxOscMessageForm {
 //! Classifies one message's bytes (a whole packet, or one bundle element). Any thread.
 ofxOscMessageForm ofxOscClassifyMessage(const char* data, std::size_t size);
 
-//! True when the packet, a message or a bundle with its nested bundles, is framed soundly:
-//! every element size a non-zero multiple of four within what is left of its bundle, and no
-//! message malformed. Any thread.
+//! What a whole packet's bytes allow.
+enum class ofxOscPacketForm {
+    //! Framed soundly and every message in it supported.
+    supported,
+    //! Framed soundly, with at least one unsupported message among the supported ones.
+    mixed,
+    //! Some element size or some message is not sound.
+    malformed,
+};
+
+//! Checks the packet, a message or a bundle with its nested bundles: sound when every element
+//! size is a non-zero multiple of four within what is left of its bundle, and no message is
+//! malformed. Any thread.
+ofxOscPacketForm ofxOscCheckPacket(const char* data, std::size_t size);
+
+//! True when ofxOscCheckPacket finds the packet sound. Any thread.
 bool ofxOscPacketIsSound(const char* data, std::size_t size);

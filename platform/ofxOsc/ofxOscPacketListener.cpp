@@ -15,7 +15,12 @@ void ofxOscPacketListener::ProcessPacket(const char* data, int size, const IpEnd
 
 void ofxOscPacketListener::takePacket(const char* data, std::size_t size,
                                       const IpEndpointName& sender) {
-    if (size > std::size_t(INT_MAX) || !ofxOscPacketIsSound(data, size)) return;
+    if (size > std::size_t(INT_MAX)) return;
+    const ofxOscPacketForm form = ofxOscCheckPacket(data, size);
+    if (form == ofxOscPacketForm::malformed) return;
+    // The check has seen every message already; only a packet with unsupported ones among them
+    // needs each message looked at again.
+    everyMessageSupported = form == ofxOscPacketForm::supported;
     parsed.clear();
     // A sender usually sends many datagrams; its address is formatted again only when it changes.
     if (senderIp.empty() || sender.address != senderAddress) {
@@ -28,7 +33,7 @@ void ofxOscPacketListener::takePacket(const char* data, std::size_t size,
         osc::ReceivedPacket packet(data, size);
         if (packet.IsBundle()) {
             ProcessBundle(osc::ReceivedBundle(packet), sender);
-        } else if (ofxOscClassifyMessage(data, size) == ofxOscMessageForm::supported) {
+        } else if (everyMessageSupported) {
             ProcessMessage(osc::ReceivedMessage(packet), sender);
         }
         for (ofxOscMessage& message : parsed) queue.append(std::move(message));
@@ -44,8 +49,9 @@ void ofxOscPacketListener::ProcessBundle(const osc::ReceivedBundle& bundle,
     for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
         if (element->IsBundle()) {
             ProcessBundle(osc::ReceivedBundle(*element), sender);
-        } else if (ofxOscClassifyMessage(element->Contents(), std::size_t(element->Size())) ==
-                   ofxOscMessageForm::supported) {
+        } else if (everyMessageSupported ||
+                   ofxOscClassifyMessage(element->Contents(), std::size_t(element->Size())) ==
+                       ofxOscMessageForm::supported) {
             // oscpack walks a message's arguments as soon as it is built, so a message with
             // other types is never handed to it.
             ProcessMessage(osc::ReceivedMessage(*element), sender);

@@ -34,6 +34,8 @@ private:
     ofxOscMessageQueue& queue;
     // The packet's messages, held back until the whole packet has parsed.
     std::vector<ofxOscMessage> parsed;
+    // Whether the packet being parsed holds only messages the record can hold.
+    bool everyMessageSupported = false;
     // The latest sender's address, and as dotted-quad text for its messages.
     unsigned long senderAddress = 0;
     std::string senderIp;
