@@ -1,8 +1,8 @@
 // Messages per second through one update: the drain of the queue, the drags and the echo, with
 // standard output going to a pipe as it does when another program reads the echo.
 #include <benchmark/benchmark.h>
-#include <ip/IpEndpointName.h>
 #include <fcntl.h>
+#include <ip/IpEndpointName.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_packets.h"
+#include "medianReporter.h"
 #include "ofAppRunner.h"
 #include "summary.h"
 #include "testApp.h"
@@ -46,7 +47,8 @@ public:
     ~StdoutToPipe() {
         std::cout.flush();
         std::fflush(stdout);
-        // Putting the saved descriptor back closes the pipe's last write end, which ends the reader.
+        // Putting the saved descriptor back closes the pipe's last write end, which ends the
+        // reader.
         dup2(saved, STDOUT_FILENO);
         close(saved);
         reader.join();
@@ -117,8 +119,8 @@ void echoOnly(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < count; ++i) {
-            std::cout << int(i % 8) << " " << float(i % 1000) / 1000 << " "
-                      << float(i % 777) / 777 << std::endl;
+            std::cout << int(i % 8) << " " << float(i % 1000) / 1000 << " " << float(i % 777) / 777
+                      << std::endl;
         }
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
@@ -138,9 +140,12 @@ void echoFormattedByToChars(benchmark::State& state) {
             char* end = line + sizeof line;
             char* at = std::to_chars(line, end, int(i % 8)).ptr;
             *at++ = ' ';
-            at = std::to_chars(at, end, double(float(i % 1000) / 1000), std::chars_format::general, 6).ptr;
+            at = std::to_chars(at, end, double(float(i % 1000) / 1000), std::chars_format::general,
+                               6)
+                     .ptr;
             *at++ = ' ';
-            at = std::to_chars(at, end, double(float(i % 777) / 777), std::chars_format::general, 6).ptr;
+            at = std::to_chars(at, end, double(float(i % 777) / 777), std::chars_format::general, 6)
+                     .ptr;
             *at++ = '\n';
             std::cout.write(line, at - line);
             std::cout.flush();
@@ -154,43 +159,43 @@ void echoFormattedByToChars(benchmark::State& state) {
 const long messagesPerUpdate = 10000;
 
 BENCHMARK_CAPTURE(drain, cursorSets, Stream::cursorSets)
-    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Arg(messagesPerUpdate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(drain, cursorFrames, Stream::cursorFrames)
-    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Arg(messagesPerUpdate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(drain, accelerometer, Stream::accelerometer)
-    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Arg(messagesPerUpdate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(echoFormattedByToChars)
-    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Arg(messagesPerUpdate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(echoOnly)
-    ->Arg(messagesPerUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Arg(messagesPerUpdate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The median time per iteration of each benchmark, in seconds, by name without options.
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Aggregate ||
-                run.aggregate_name != "median") {
-                continue;
-            }
-            seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

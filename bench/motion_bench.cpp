@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "summary.h"
 #include "literalThinning.h"
+#include "medianReporter.h"
+#include "summary.h"
 #include "testApp.h"
 
 namespace {
@@ -87,46 +88,22 @@ BENCHMARK(programStep)
     ->ReportAggregatesOnly(true);
 // The literal loop takes seconds at 10^5, so it runs there only twice.
 BENCHMARK(literalStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(literalStep)
-    ->Arg(100000)
-    ->Iterations(2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(literalStep)->Arg(100000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration, in seconds, for the summary: the median of the
 // repetitions where there are several, since other work on a shared machine comes in bursts.
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            std::string name = run.benchmark_name();
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name != "median") continue;
-                name = name.substr(0, name.size() - std::string("_median").size());
-            }
-            seconds[name] = run.real_accumulated_time / double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     const auto found = [&](const std::string& name) {
-        // The reported names carry the options after the argument ("/min_time:0.200/...").
-        for (const auto& [reported, seconds] : reporter.seconds) {
-            if (reported.rfind(name + "/", 0) == 0 || reported == name) return seconds;
-        }
-        return -1.0;
+        const auto it = reporter.seconds.find(name);
+        return it == reporter.seconds.end() ? -1.0 : it->second;
     };
     const double program = found("programStep/100000");
     const double literal = found("literalStep/100000");
@@ -148,11 +125,10 @@ int main(int argc, char** argv) {
         highest = std::max(highest, perParticle);
     }
     if (lowest > 0) {
-        benchSummary::row("motion step per particle, N=1e3..1e6",
-                          "max " + benchSummary::duration(highest),
-                          "min " + benchSummary::duration(lowest),
-                          benchSummary::times(highest / lowest), "<= 2x",
-                          benchSummary::yesNo(highest / lowest <= 2));
+        benchSummary::row(
+            "motion step per particle, N=1e3..1e6", "max " + benchSummary::duration(highest),
+            "min " + benchSummary::duration(lowest), benchSummary::times(highest / lowest), "<= 2x",
+            benchSummary::yesNo(highest / lowest <= 2));
     }
 
     bool allSame = !sameResult.empty();

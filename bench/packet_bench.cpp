@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench_packets.h"
+#include "medianReporter.h"
 #include "ofxOscReceiver.h"
 #include "summary.h"
 
@@ -23,9 +24,7 @@ std::string datagramFor(int kind) {
 
 struct BareListener : osc::OscPacketListener {
     long messages = 0;
-    void ProcessMessage(const osc::ReceivedMessage&, const IpEndpointName&) override {
-        ++messages;
-    }
+    void ProcessMessage(const osc::ReceivedMessage&, const IpEndpointName&) override { ++messages; }
 };
 
 void bareOscpack(benchmark::State& state) {
@@ -57,28 +56,11 @@ void ours(benchmark::State& state) {
 BENCHMARK(bareOscpack)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ours)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Aggregate ||
-                run.aggregate_name != "median") {
-                continue;
-            }
-            seconds[run.run_name.function_name + "/" + run.run_name.args] =
-                run.real_accumulated_time / double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "colourBytes.h"
 #include "ofBitmapFont.h"
 #include "ofGraphics.h"
 #include "ofGraphicsMath.h"
@@ -14,20 +15,6 @@
 #include "ofUtils.h"
 
 namespace {
-
-struct Rgba {
-    int r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-
-Rgba bytes(const ofFloatColor& c) {
-    return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255)),
-            int(std::lround(c.a * 255))};
-}
 
 class Graphics : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "colourBytes.h"
 #include "ofGraphics.h"
 #include "ofRecordingRenderer.h"
 #include "testApp.h"
@@ -15,20 +16,6 @@
 namespace {
 
 using Type = ofPrimitiveType;
-
-struct Rgba {
-    int r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-
-Rgba bytes(const ofFloatColor& c) {
-    return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255)),
-            int(std::lround(c.a * 255))};
-}
 
 const Rgba white{255, 255, 255, 255};
 const Rgba discRed{255, 0, 0, 255};
