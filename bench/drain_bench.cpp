@@ -189,8 +189,6 @@ BENCHMARK(echoOnly)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The median time per iteration of each benchmark, in seconds, by name without options.
-
 }  // namespace
 
 int main(int argc, char** argv) {

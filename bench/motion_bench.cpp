@@ -90,9 +90,6 @@ BENCHMARK(programStep)
 BENCHMARK(literalStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(literalStep)->Arg(100000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration, in seconds, for the summary: the median of the
-// repetitions where there are several, since other work on a shared machine comes in bursts.
-
 }  // namespace
 
 int main(int argc, char** argv) {

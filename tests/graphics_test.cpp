@@ -7,28 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "colourBytes.h"
 #include "ofBitmapFont.h"
 #include "ofGraphics.h"
 #include "ofGraphicsMath.h"
 #include "ofRecordingRenderer.h"
 #include "ofUtils.h"
+#include "recordingTest.h"
 
 namespace {
 
-class Graphics : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ofSetupGraphicDefaults();
-        ofSetCurrentRenderer(&recorder);
-    }
-    void TearDown() override {
-        ofSetCurrentRenderer(nullptr);
-        ofSetupGraphicDefaults();
-    }
-
-    ofRecordingRenderer recorder;
-};
+using Graphics = RecordingTest;
 
 // --- Circles ---------------------------------------------------------------------------------
 

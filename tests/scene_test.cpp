@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "colourBytes.h"
 #include "ofGraphics.h"
 #include "ofRecordingRenderer.h"
+#include "recordingTest.h"
 #include "testApp.h"
 
 namespace {
@@ -21,17 +21,8 @@ const Rgba white{255, 255, 255, 255};
 const Rgba discRed{255, 0, 0, 255};
 const Rgba lineRed{240, 0, 0, 255};
 
-class Scene : public ::testing::Test {
+class Scene : public RecordingTest {
 protected:
-    void SetUp() override {
-        ofSetupGraphicDefaults();
-        ofSetCurrentRenderer(&recorder);
-    }
-    void TearDown() override {
-        ofSetCurrentRenderer(nullptr);
-        ofSetupGraphicDefaults();
-    }
-
     // One frame as the runner paints it.
     void frame() {
         recorder.beginFrame(ofMakeScreenSetup(1024, 768), {1, 100 / 255.0f, 0, 1});
@@ -53,7 +44,6 @@ protected:
         app.particles.push_back(p);
     }
 
-    ofRecordingRenderer recorder;
     testApp app;
 };
 
