@@ -192,15 +192,12 @@ BENCHMARK(echoOnly)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.runAll(&argc, argv);
 
     const auto rate = [&](const std::string& name) {
-        const auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() || it->second <= 0 ? 0.0
-                                                               : messagesPerUpdate / it->second;
+        const double seconds = reporter.secondsOf(name);
+        return seconds <= 0 ? 0.0 : messagesPerUpdate / seconds;
     };
     const double floor = rate("echoOnly");
     const std::string floorText = "echo alone " + benchSummary::figure(floor / 1e3, "k/s");

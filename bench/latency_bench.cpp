@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "bench_packets.h"
-#include "bench_xvfb.h"
+#include "xsession.h"
 #include "summary.h"
 
 namespace {
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     }
     // A handful of exits of the program should not end this process.
     signal(SIGPIPE, SIG_IGN);
-    BenchXvfb xvfb;
+    xsession::XvfbSession xvfb;
 
     std::vector<double> startUps;
     for (int run = 0; run < starts; ++run) {

@@ -10,10 +10,6 @@
 // median where there are repetitions, for the summary rows a benchmark program ends with.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
-    //! Seconds per iteration under "function/arguments" and, for a lookup that needs no
-    //! arguments, under "function" alone (the last one reported wins there).
-    std::map<std::string, double> seconds;
-
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
@@ -27,4 +23,21 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    //! Seconds per iteration of "function/arguments", or of "function" alone (the last one
+    //! reported); 0 for a benchmark that did not run.
+    double secondsOf(const std::string& name) const {
+        const auto it = seconds.find(name);
+        return it == seconds.end() ? 0.0 : it->second;
+    }
+
+    //! Runs the benchmarks the command line selects, reporting through this reporter.
+    void runAll(int* argc, char** argv) {
+        benchmark::Initialize(argc, argv);
+        benchmark::RunSpecifiedBenchmarks(this);
+        benchmark::Shutdown();
+    }
+
+private:
+    std::map<std::string, double> seconds;
 };

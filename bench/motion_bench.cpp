@@ -93,17 +93,11 @@ BENCHMARK(literalStep)->Arg(100000)->Iterations(2)->UseManualTime()->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.runAll(&argc, argv);
 
-    const auto found = [&](const std::string& name) {
-        const auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() ? -1.0 : it->second;
-    };
-    const double program = found("programStep/100000");
-    const double literal = found("literalStep/100000");
+    const double program = reporter.secondsOf("programStep/100000");
+    const double literal = reporter.secondsOf("literalStep/100000");
     if (program > 0 && literal > 0) {
         const double speedup = literal / program;
         benchSummary::row("motion step, N=1e5", benchSummary::duration(program),
@@ -115,7 +109,7 @@ int main(int argc, char** argv) {
     double lowest = 0;
     double highest = 0;
     for (long count = 1000; count <= 1000000; count *= 10) {
-        const double seconds = found("programStep/" + std::to_string(count));
+        const double seconds = reporter.secondsOf("programStep/" + std::to_string(count));
         if (seconds <= 0) continue;
         const double perParticle = seconds / double(count);
         lowest = lowest == 0 ? perParticle : std::min(lowest, perParticle);

@@ -59,16 +59,14 @@ BENCHMARK(ours)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    reporter.runAll(&argc, argv);
 
     const char* names[] = {"accelerometer", "TUIO frame"};
     for (int kind = 0; kind < 2; ++kind) {
         const std::string arg = std::to_string(kind);
-        const double bare = reporter.seconds["bareOscpack/" + arg];
-        const double mine = reporter.seconds["ours/" + arg];
+        const double bare = reporter.secondsOf("bareOscpack/" + arg);
+        const double mine = reporter.secondsOf("ours/" + arg);
         if (bare <= 0 || mine <= 0) continue;
         benchSummary::row(std::string("CPU per datagram, ") + names[kind],
                           benchSummary::duration(mine), "oscpack " + benchSummary::duration(bare),

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_xvfb.h"
+#include "xsession.h"
 #include "ofMain.h"
 #include "summary.h"
 #include "testApp.h"
@@ -334,7 +334,7 @@ double median(std::vector<double> values) {
 }
 
 int drive(int rounds) {
-    BenchXvfb xvfb;
+    xsession::XvfbSession xvfb;
     std::vector<std::vector<double>> ours(sceneCount), minimal(sceneCount);
     for (int round = 0; round < rounds; ++round) {
         for (int s = 0; s < sceneCount; ++s) {
