@@ -5,8 +5,11 @@
 #include <ip/IpEndpointName.h>
 #include <osc/OscPacketListener.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "bench_packets.h"
 #include "medianReporter.h"
@@ -53,8 +56,32 @@ void ours(benchmark::State& state) {
     benchmark::DoNotOptimize(taken);
 }
 
+// The same with the consumer where the program has it, on another thread, taking what is
+// queued every millisecond: the receive thread then also pays for the cache lines and the lock
+// it shares with that thread.
+void oursWithConsumer(benchmark::State& state) {
+    const std::string datagram = datagramFor(int(state.range(0)));
+    ofxOscReceiver receiver;
+    std::atomic<bool> stopping{false};
+    std::thread consumer([&] {
+        while (!stopping) {
+            for (std::size_t left = receiver.getNumWaitingMessages(); left > 0; --left) {
+                ofxOscMessage message;
+                if (!receiver.getNextMessage(&message)) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (auto _ : state) {
+        receiver.takePacket(datagram.data(), datagram.size(), sender);
+    }
+    stopping = true;
+    consumer.join();
+}
+
 BENCHMARK(bareOscpack)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ours)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(oursWithConsumer)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -179,9 +179,10 @@ public:
         receiver->setup(port);
         consumer = std::thread([this] {
             while (!stopping) {
-                while (receiver->hasWaitingMessages()) {
+                // As the program's update drains it: what was queued when it began.
+                for (std::size_t left = receiver->getNumWaitingMessages(); left > 0; --left) {
                     ofxOscMessage taken;
-                    receiver->getNextMessage(&taken);
+                    if (!receiver->getNextMessage(&taken)) break;
                     count.fetch_add(1, std::memory_order_relaxed);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

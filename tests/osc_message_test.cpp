@@ -92,14 +92,17 @@ TEST(OscMessage, CopyTakesAddressAndSenderAndAppendsTheArguments) {
     source.setRemoteEndpoint("10.0.0.2", 9000);
     ofxOscMessage target;
     target.setAddress("/old");
+    target.addStringArg("kept");
     target.addIntArg(1);
     target.copy(source);
     EXPECT_EQ(target.getAddress(), "/each");
     EXPECT_EQ(target.getRemoteIp(), "10.0.0.2");
     EXPECT_EQ(target.getRemotePort(), 9000);
-    ASSERT_EQ(target.getNumArgs(), 4);
-    EXPECT_EQ(target.getArgAsInt32(0), 1);
-    EXPECT_EQ(target.getArgAsString(3), "text");
+    ASSERT_EQ(target.getNumArgs(), 5);
+    EXPECT_EQ(target.getArgAsString(0), "kept");
+    EXPECT_EQ(target.getArgAsInt32(1), 1);
+    EXPECT_EQ(target.getArgAsFloat(2), -2.75f);
+    EXPECT_EQ(target.getArgAsString(4), "text");
 
     source.copy(source);
     EXPECT_EQ(source.getNumArgs(), 6);

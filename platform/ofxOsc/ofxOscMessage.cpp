@@ -83,40 +83,61 @@ float ofxOscMessage::getArgAsFloat(int index) const {
 std::string ofxOscMessage::getArgAsString(int index) const {
     const Argument* argument = argumentAt(index, "getArgAsString");
     const ofxOscArgType type = argument ? argument->type : OFXOSC_TYPE_NONE;
-    if (type == OFXOSC_TYPE_STRING) return argument->stringValue;
+    if (type == OFXOSC_TYPE_STRING) return texts.substr(argument->textBegin, argument->textLength);
     std::cerr << "ofxOscMessage::getArgAsString: error: argument " << index << " is "
               << typeName(type) << ", not a string; reading \"\"" << std::endl;
     return "";
 }
 
-void ofxOscMessage::setRemoteEndpoint(const std::string& ip, int port) {
-    remoteIp = ip;
+void ofxOscMessage::setRemoteEndpoint(std::string_view ip, int port) {
+    remoteIp.assign(ip);
     remotePort = port;
 }
 
 void ofxOscMessage::addIntArg(std::int32_t value) {
-    arguments.push_back({OFXOSC_TYPE_INT32, value, 0, {}});
+    arguments.push_back({OFXOSC_TYPE_INT32, value, 0, 0, 0});
 }
 
 void ofxOscMessage::addFloatArg(float value) {
-    arguments.push_back({OFXOSC_TYPE_FLOAT, 0, value, {}});
+    arguments.push_back({OFXOSC_TYPE_FLOAT, 0, value, 0, 0});
 }
 
-void ofxOscMessage::addStringArg(std::string value) {
-    arguments.push_back({OFXOSC_TYPE_STRING, 0, 0, std::move(value)});
+void ofxOscMessage::addStringArg(std::string_view value) {
+    // A datagram holds at most a few kilobytes, so offsets fit in 32 bits.
+    const auto begin = std::uint32_t(texts.size());
+    texts.append(value);
+    arguments.push_back({OFXOSC_TYPE_STRING, 0, 0, begin, std::uint32_t(value.size())});
+}
+
+void ofxOscMessage::clear() {
+    address.clear();
+    remoteIp.clear();
+    remotePort = 0;
+    arguments.clear();
+    texts.clear();
 }
 
 void ofxOscMessage::copy(const ofxOscMessage& other) {
+    if (&other == this) {
+        // A message appended to itself reads its arguments before it grows.
+        const ofxOscMessage appended = other;
+        copy(appended);
+        return;
+    }
     address = other.address;
     remoteIp = other.remoteIp;
     remotePort = other.remotePort;
-    if (&other != this) {
-        arguments.insert(arguments.end(), other.arguments.begin(), other.arguments.end());
+    if (arguments.empty()) {
+        arguments = other.arguments;
+        texts = other.texts;
         return;
     }
-    // A message appended to itself reads its arguments before it grows.
-    const std::vector<Argument> appended = other.arguments;
-    arguments.insert(arguments.end(), appended.begin(), appended.end());
+    const auto shift = std::uint32_t(texts.size());
+    texts += other.texts;
+    for (Argument argument : other.arguments) {
+        if (argument.type == OFXOSC_TYPE_STRING) argument.textBegin += shift;
+        arguments.push_back(argument);
+    }
 }
 
 void ofxOscMessage::copy(ofxOscMessage&& other) {
@@ -128,4 +149,10 @@ void ofxOscMessage::copy(ofxOscMessage&& other) {
     remoteIp = std::move(other.remoteIp);
     remotePort = other.remotePort;
     arguments = std::move(other.arguments);
+    texts = std::move(other.texts);
+}
+
+std::size_t ofxOscMessage::storageSize() const {
+    return address.capacity() + remoteIp.capacity() + arguments.capacity() * sizeof(Argument) +
+           texts.capacity();
 }

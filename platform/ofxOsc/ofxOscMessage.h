@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,29 +33,37 @@ public:
     std::string getArgAsString(int index) const;
 
     //! Replaces the address text.
-    void setAddress(std::string text) { address = std::move(text); }
+    void setAddress(std::string_view text) { address.assign(text); }
     //! Records the sender.
-    void setRemoteEndpoint(const std::string& ip, int port);
+    void setRemoteEndpoint(std::string_view ip, int port);
     //! Appends an int32 argument.
     void addIntArg(std::int32_t value);
     //! Appends a float32 argument.
     void addFloatArg(float value);
     //! Appends a string argument.
-    void addStringArg(std::string value);
+    void addStringArg(std::string_view value);
     //! Makes room for count arguments, so that appending them allocates once.
     void reserveArgs(std::size_t count) { arguments.reserve(count); }
+    //! Empties the message, address, sender and arguments, keeping its storage for reuse.
+    void clear();
 
     //! Takes other's address and sender and appends its arguments to this message's.
     void copy(const ofxOscMessage& other);
     //! copy() for a message that is not needed afterwards: what can be moved is moved.
     void copy(ofxOscMessage&& other);
 
+    //! Bytes of storage the message holds outside itself, spare capacity included.
+    std::size_t storageSize() const;
+
 private:
+    // Plain values, with a string's characters kept in `texts`: a message then copies as a
+    // few blocks of bytes, whatever its arguments.
     struct Argument {
         ofxOscArgType type;
         std::int32_t intValue;
         float floatValue;
-        std::string stringValue;
+        std::uint32_t textBegin;
+        std::uint32_t textLength;
     };
 
     //! The argument at index, or null, with the out-of-range notice, past the last one.
@@ -64,4 +73,7 @@ private:
     std::string remoteIp;
     int remotePort = 0;
     std::vector<Argument> arguments;
+    // The string arguments' characters, one after another.
+    std::string texts;
 };
+

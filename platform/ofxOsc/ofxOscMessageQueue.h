@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "ofxOscMessage.h"
 
@@ -14,12 +14,16 @@ constexpr std::size_t ofxOscMaxQueuedMessages = 50000;
 
 //! The received messages, oldest first, shared by the receive thread and the main thread.
 //! One mutex guards it, held for one append, one length check or one take, never twice.
+//!
+//! Messages are copied in and copied out of slots that keep their storage, rather than handed
+//! from one thread to the other: memory one thread allocates and the other frees makes both
+//! wait on the allocator's locks, and the receive thread waiting is datagrams lost.
 class ofxOscMessageQueue {
 public:
-    //! Appends a complete message at the back, or, when the queue is full, drops and counts it
-    //! and says so on the error stream, at most once a second. False when dropped. The receive
-    //! thread, or any producer.
-    bool append(ofxOscMessage&& message);
+    //! Appends a copy of a complete message at the back, or, when the queue is full, drops and
+    //! counts it and says so on the error stream, at most once a second. False when dropped.
+    //! The receive thread, or any producer.
+    bool append(const ofxOscMessage& message);
     //! True when at least one message is queued. The consumer's thread.
     bool hasMessages();
     //! How many messages are queued. The consumer's thread.
@@ -35,8 +39,17 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    //! The mutex, held.
+    std::unique_lock<std::mutex> lock();
+    //! Makes room for one more message; the mutex is held.
+    void grow();
+
     std::mutex mutex;
-    std::deque<ofxOscMessage> messages;
+    // A ring: the oldest message at slots[head], count of them in order from there. Slots past
+    // the queued ones keep their storage for the next copies.
+    std::vector<ofxOscMessage> slots;
+    std::size_t head = 0;
+    std::size_t count = 0;
     std::size_t dropped = 0;
     // Dropped since the last line on the error stream, and when that line was written.
     std::size_t droppedUnreported = 0;

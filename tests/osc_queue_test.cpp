@@ -1,0 +1,88 @@
+// The receiver's queue on its own: first in, first out, whatever its storage does meanwhile.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "ofxOscMessageQueue.h"
+
+namespace {
+
+// Message number n: its number, and a string whose length cycles from empty past any short
+// string's inline storage, with now and then one as long as a datagram allows.
+ofxOscMessage numbered(int n) {
+    ofxOscMessage m;
+    m.setAddress(n % 2 ? "/odd" : "/an/even/address/longer/than/inline");
+    m.addIntArg(n);
+    const std::size_t length = n % 97 == 0 ? 4000 : std::size_t(n % 7) * 9;
+    m.addStringArg(std::string(length, char('a' + n % 26)));
+    m.addFloatArg(float(n) / 4);
+    m.setRemoteEndpoint("192.168.1." + std::to_string(n % 256), 1000 + n);
+    return m;
+}
+
+void expectNumbered(const ofxOscMessage& m, int n) {
+    const ofxOscMessage expected = numbered(n);
+    ASSERT_EQ(m.getNumArgs(), 3) << "message " << n;
+    EXPECT_EQ(m.getArgAsInt32(0), n);
+    EXPECT_EQ(m.getAddress(), expected.getAddress()) << "message " << n;
+    EXPECT_EQ(m.getArgAsString(1), expected.getArgAsString(1)) << "message " << n;
+    EXPECT_EQ(m.getArgAsFloat(2), float(n) / 4);
+    EXPECT_EQ(m.getRemoteIp(), expected.getRemoteIp());
+    EXPECT_EQ(m.getRemotePort(), 1000 + n);
+}
+
+TEST(OscQueue, KeepsArrivalOrderWhileItsStorageWrapsGrowsAndIsGivenBack) {
+    struct Step {
+        int append;
+        int take;  // -1: everything queued
+    };
+    // Takes that leave the oldest message in the middle of the storage before it grows, a
+    // backlog past the size it keeps once empty, and a queue that empties and fills again.
+    const Step steps[] = {{10, 3}, {70, 50}, {200, 100}, {1000, -1}, {5000, 4000},
+                          {3, -1}, {1, 1},   {90, 80},   {40, -1}};
+    ofxOscMessageQueue queue;
+    std::deque<int> expected;
+    int next = 0;
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.append; ++i) {
+            ASSERT_TRUE(queue.append(numbered(next)));
+            expected.push_back(next++);
+        }
+        const int take = step.take < 0 ? int(expected.size()) : step.take;
+        for (int i = 0; i < take; ++i) {
+            ofxOscMessage m;
+            ASSERT_TRUE(queue.takeOldest(&m));
+            expectNumbered(m, expected.front());
+            expected.pop_front();
+        }
+        ASSERT_EQ(queue.size(), expected.size());
+    }
+    ofxOscMessage untouched;
+    untouched.addIntArg(-1);
+    EXPECT_FALSE(queue.takeOldest(&untouched));
+    EXPECT_EQ(untouched.getNumArgs(), 1);
+}
+
+TEST(OscQueue, ATakeAppendsToWhatTheTargetHoldsAndClearDropsEverything) {
+    ofxOscMessageQueue queue;
+    queue.append(numbered(5));
+    queue.append(numbered(6));
+    ofxOscMessage target;
+    target.addStringArg("held before");
+    ASSERT_TRUE(queue.takeOldest(&target));
+    ASSERT_EQ(target.getNumArgs(), 4);
+    EXPECT_EQ(target.getArgAsString(0), "held before");
+    EXPECT_EQ(target.getArgAsInt32(1), 5);
+    EXPECT_EQ(target.getArgAsString(2), numbered(5).getArgAsString(1));
+
+    queue.clear();
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_FALSE(queue.hasMessages());
+    queue.append(numbered(7));
+    ofxOscMessage m;
+    ASSERT_TRUE(queue.takeOldest(&m));
+    expectNumbered(m, 7);
+}
+
+}  // namespace
