@@ -110,20 +110,26 @@ void testApp::moveParticles() {
     // particle visited. Each removal shifts the rest down while the visit moves on, so the
     // first `removed` visits land on every other particle, and the odd ones among the
     // survivors in front of the first 2 * removed are passed over this frame. Worked out
-    // here in one pass rather than by erasing from the front once per visit.
+    // here in one pass that moves each survivor into its place, rather than by erasing from
+    // the front once per visit.
     const std::size_t count = particles.size();
     const std::size_t removed =
         count > particleLimit ? std::min(count - particleLimit, (count + 1) / 2) : 0;
     const float driftY = driftPerTilt * q;
     const float driftX = driftPerTilt * w;
-    for (std::size_t i = removed; i < count; ++i) {
-        if (i < 2 * removed && i % 2 == 1) continue;
-        particle& moving = particles[i];
+    const auto moved = [driftX, driftY](particle moving) {
         moving.update();
         moving.pos.y += driftY;
         moving.pos.x += driftX;
+        return moving;
+    };
+    particle* survivor = particles.data();
+    const std::size_t passedOverEnd = std::min(count, 2 * removed);
+    for (std::size_t i = removed; i < passedOverEnd; ++i) {
+        *survivor++ = i % 2 == 0 ? moved(particles[i]) : particles[i];
     }
-    particles.erase(particles.begin(), particles.begin() + std::ptrdiff_t(removed));
+    for (std::size_t i = passedOverEnd; i < count; ++i) *survivor++ = moved(particles[i]);
+    particles.resize(count - removed);
 }
 
 void testApp::draw() {
