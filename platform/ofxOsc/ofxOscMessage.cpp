@@ -1,6 +1,7 @@
 #include "ofxOscMessage.h"
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <utility>
@@ -20,6 +21,18 @@ const char* typeName(ofxOscArgType type) {
     return "none";
 }
 
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float floatOf(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 // A float outside the int32 range, or not a number, has no truncation of its own; senders
 // put anything in a datagram, so those take the nearest bound, or 0.
 std::int32_t truncateToInt32(float value) {
@@ -33,7 +46,8 @@ std::int32_t truncateToInt32(float value) {
 const ofxOscMessage::Argument* ofxOscMessage::argumentAt(int index, const char* reader) const {
     if (index >= 0 && index < getNumArgs()) return &arguments[std::size_t(index)];
     std::cerr << "ofxOscMessage::" << reader << ": index " << index << " is out of range, "
-              << address << " has " << getNumArgs() << " arguments" << std::endl;
+              << std::string_view(text).substr(0, addressLength) << " has " << getNumArgs()
+              << " arguments" << std::endl;
     return nullptr;
 }
 
@@ -47,11 +61,11 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
     const ofxOscArgType type = argument ? argument->type : OFXOSC_TYPE_NONE;
     switch (type) {
         case OFXOSC_TYPE_INT32:
-            return argument->intValue;
+            return std::int32_t(argument->value);
         case OFXOSC_TYPE_FLOAT:
             std::cerr << "ofxOscMessage::getArgAsInt32: warning: argument " << index
                       << " is a float, truncating it" << std::endl;
-            return truncateToInt32(argument->floatValue);
+            return truncateToInt32(floatOf(argument->value));
         case OFXOSC_TYPE_STRING:
         case OFXOSC_TYPE_NONE:
             break;
@@ -66,11 +80,11 @@ float ofxOscMessage::getArgAsFloat(int index) const {
     const ofxOscArgType type = argument ? argument->type : OFXOSC_TYPE_NONE;
     switch (type) {
         case OFXOSC_TYPE_FLOAT:
-            return argument->floatValue;
+            return floatOf(argument->value);
         case OFXOSC_TYPE_INT32:
             std::cerr << "ofxOscMessage::getArgAsFloat: warning: argument " << index
                       << " is an int32, converting it" << std::endl;
-            return float(argument->intValue);
+            return float(std::int32_t(argument->value));
         case OFXOSC_TYPE_STRING:
         case OFXOSC_TYPE_NONE:
             break;
@@ -83,61 +97,72 @@ float ofxOscMessage::getArgAsFloat(int index) const {
 std::string ofxOscMessage::getArgAsString(int index) const {
     const Argument* argument = argumentAt(index, "getArgAsString");
     const ofxOscArgType type = argument ? argument->type : OFXOSC_TYPE_NONE;
-    if (type == OFXOSC_TYPE_STRING) return texts.substr(argument->textBegin, argument->textLength);
+    if (type == OFXOSC_TYPE_STRING) {
+        return text.substr(stringsBegin() + argument->value, argument->length);
+    }
     std::cerr << "ofxOscMessage::getArgAsString: error: argument " << index << " is "
               << typeName(type) << ", not a string; reading \"\"" << std::endl;
     return "";
 }
 
+// A datagram holds at most a few kilobytes, so lengths and offsets fit in 32 bits.
+
+void ofxOscMessage::setAddress(std::string_view address) {
+    text.replace(0, addressLength, address);
+    addressLength = std::uint32_t(address.size());
+}
+
 void ofxOscMessage::setRemoteEndpoint(std::string_view ip, int port) {
-    remoteIp.assign(ip);
+    text.replace(addressLength, ipLength, ip);
+    ipLength = std::uint32_t(ip.size());
     remotePort = port;
 }
 
 void ofxOscMessage::addIntArg(std::int32_t value) {
-    arguments.push_back({OFXOSC_TYPE_INT32, value, 0, 0, 0});
+    arguments.push_back({OFXOSC_TYPE_INT32, std::uint32_t(value), 0});
 }
 
 void ofxOscMessage::addFloatArg(float value) {
-    arguments.push_back({OFXOSC_TYPE_FLOAT, 0, value, 0, 0});
+    arguments.push_back({OFXOSC_TYPE_FLOAT, bitsOf(value), 0});
 }
 
 void ofxOscMessage::addStringArg(std::string_view value) {
-    // A datagram holds at most a few kilobytes, so offsets fit in 32 bits.
-    const auto begin = std::uint32_t(texts.size());
-    texts.append(value);
-    arguments.push_back({OFXOSC_TYPE_STRING, 0, 0, begin, std::uint32_t(value.size())});
+    const auto begin = std::uint32_t(text.size() - stringsBegin());
+    text.append(value);
+    arguments.push_back({OFXOSC_TYPE_STRING, begin, std::uint32_t(value.size())});
 }
 
 void ofxOscMessage::clear() {
-    address.clear();
-    remoteIp.clear();
+    text.clear();
+    addressLength = 0;
+    ipLength = 0;
     remotePort = 0;
     arguments.clear();
-    texts.clear();
 }
 
 void ofxOscMessage::copy(const ofxOscMessage& other) {
-    if (&other == this) {
-        // A message appended to itself reads its arguments before it grows.
-        const ofxOscMessage appended = other;
-        copy(appended);
-        return;
-    }
-    address = other.address;
-    remoteIp = other.remoteIp;
-    remotePort = other.remotePort;
     if (arguments.empty()) {
-        arguments = other.arguments;
-        texts = other.texts;
+        *this = other;
         return;
     }
-    const auto shift = std::uint32_t(texts.size());
-    texts += other.texts;
-    for (Argument argument : other.arguments) {
-        if (argument.type == OFXOSC_TYPE_STRING) argument.textBegin += shift;
-        arguments.push_back(argument);
+    // This message's strings stay in front of other's, whose places move up by their length.
+    const std::string_view otherText(other.text);
+    std::string joined;
+    joined.reserve(other.text.size() + text.size() - stringsBegin());
+    joined.append(otherText.substr(0, other.stringsBegin()));
+    joined.append(std::string_view(text).substr(stringsBegin()));
+    const auto shift = std::uint32_t(joined.size() - other.stringsBegin());
+    joined.append(otherText.substr(other.stringsBegin()));
+    // Read before anything of this message changes: other may be this message itself.
+    std::vector<Argument> appended = other.arguments;
+    for (Argument& argument : appended) {
+        if (argument.type == OFXOSC_TYPE_STRING) argument.value += shift;
     }
+    addressLength = other.addressLength;
+    ipLength = other.ipLength;
+    remotePort = other.remotePort;
+    text.swap(joined);
+    arguments.insert(arguments.end(), appended.begin(), appended.end());
 }
 
 void ofxOscMessage::copy(ofxOscMessage&& other) {
@@ -145,14 +170,9 @@ void ofxOscMessage::copy(ofxOscMessage&& other) {
         copy(static_cast<const ofxOscMessage&>(other));
         return;
     }
-    address = std::move(other.address);
-    remoteIp = std::move(other.remoteIp);
-    remotePort = other.remotePort;
-    arguments = std::move(other.arguments);
-    texts = std::move(other.texts);
+    *this = std::move(other);
 }
 
 std::size_t ofxOscMessage::storageSize() const {
-    return address.capacity() + remoteIp.capacity() + arguments.capacity() * sizeof(Argument) +
-           texts.capacity();
+    return text.capacity() + arguments.capacity() * sizeof(Argument);
 }

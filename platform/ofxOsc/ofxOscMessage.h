@@ -15,9 +15,9 @@ enum ofxOscArgType { OFXOSC_TYPE_NONE, OFXOSC_TYPE_INT32, OFXOSC_TYPE_FLOAT, OFX
 class ofxOscMessage {
 public:
     //! The address text.
-    std::string getAddress() const { return address; }
+    std::string getAddress() const { return text.substr(0, addressLength); }
     //! The sender's IPv4 address as dotted-quad text.
-    std::string getRemoteIp() const { return remoteIp; }
+    std::string getRemoteIp() const { return text.substr(addressLength, ipLength); }
     //! The sender's UDP port.
     int getRemotePort() const { return remotePort; }
 
@@ -33,7 +33,7 @@ public:
     std::string getArgAsString(int index) const;
 
     //! Replaces the address text.
-    void setAddress(std::string_view text) { address.assign(text); }
+    void setAddress(std::string_view address);
     //! Records the sender.
     void setRemoteEndpoint(std::string_view ip, int port);
     //! Appends an int32 argument.
@@ -56,24 +56,26 @@ public:
     std::size_t storageSize() const;
 
 private:
-    // Plain values, with a string's characters kept in `texts`: a message then copies as a
-    // few blocks of bytes, whatever its arguments.
+    // Plain values, every character in `text`: a message then copies as two blocks of bytes,
+    // whatever its arguments.
     struct Argument {
         ofxOscArgType type;
-        std::int32_t intValue;
-        float floatValue;
-        std::uint32_t textBegin;
-        std::uint32_t textLength;
+        // An int32's value, a float32's bits, or where a string's characters begin among the
+        // string arguments' characters.
+        std::uint32_t value;
+        // A string's length.
+        std::uint32_t length;
     };
 
     //! The argument at index, or null, with the out-of-range notice, past the last one.
     const Argument* argumentAt(int index, const char* reader) const;
+    //! Where the string arguments' characters begin in text.
+    std::size_t stringsBegin() const { return addressLength + ipLength; }
 
-    std::string address;
-    std::string remoteIp;
+    // The address, then the sender's address, then the string arguments' characters.
+    std::string text;
+    std::uint32_t addressLength = 0;
+    std::uint32_t ipLength = 0;
     int remotePort = 0;
     std::vector<Argument> arguments;
-    // The string arguments' characters, one after another.
-    std::string texts;
 };
-

@@ -65,6 +65,7 @@ void ofxOscPacketListener::ProcessMessage(const osc::ReceivedMessage& received,
     ofxOscMessage& message = parsed[parsedCount];
     message.clear();
     message.setAddress(received.AddressPattern());
+    message.setRemoteEndpoint(senderIp, sender.port);
     message.reserveArgs(std::size_t(received.ArgumentCount()));
     for (auto argument = received.ArgumentsBegin(); argument != received.ArgumentsEnd();
          ++argument) {
@@ -79,6 +80,5 @@ void ofxOscPacketListener::ProcessMessage(const osc::ReceivedMessage& received,
             return;
         }
     }
-    message.setRemoteEndpoint(senderIp, sender.port);
     ++parsedCount;
 }
