@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "ofxOscMessageQueue.h"
 
@@ -37,10 +38,14 @@ TEST(OscQueue, KeepsArrivalOrderWhileItsStorageWrapsGrowsAndIsGivenBack) {
         int append;
         int take;  // -1: everything queued
     };
-    // Takes that leave the oldest message in the middle of the storage before it grows, a
-    // backlog past the size it keeps once empty, and a queue that empties and fills again.
-    const Step steps[] = {{10, 3}, {70, 50}, {200, 100}, {1000, -1}, {5000, 4000},
-                          {3, -1}, {1, 1},   {90, 80},   {40, -1}};
+    // Takes that leave the oldest message in the middle of the storage before it grows or
+    // moves down, a backlog past the size it keeps once empty, and a queue that empties and
+    // fills again.
+    std::vector<Step> steps = {{10, 3}, {70, 50}, {200, 100}, {1000, -1}, {5000, 4000},
+                               {3, -1}, {1, 1},   {90, 80}};
+    // A short backlog that never empties, while many times the storage passes through it.
+    steps.insert(steps.end(), 300, Step{50, 49});
+    steps.push_back({40, -1});
     ofxOscMessageQueue queue;
     std::deque<int> expected;
     int next = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -173,6 +174,66 @@ void ofxOscMessage::copy(ofxOscMessage&& other) {
     *this = std::move(other);
 }
 
-std::size_t ofxOscMessage::storageSize() const {
-    return text.capacity() + arguments.capacity() * sizeof(Argument);
+namespace {
+// A flattened message: this header, the arguments' records, then the text, padded to 8 bytes.
+struct FlatHeader {
+    std::uint32_t addressLength;
+    std::uint32_t ipLength;
+    std::int32_t remotePort;
+    std::uint32_t argumentCount;
+    std::uint32_t textLength;
+    std::uint32_t unused;
+};
+const std::size_t flatAlignment = 8;
+}  // namespace
+
+static_assert(std::is_trivially_copyable_v<FlatHeader>);
+
+std::size_t ofxOscMessage::flatSize() const {
+    const std::size_t size =
+        sizeof(FlatHeader) + arguments.size() * sizeof(Argument) + text.size();
+    return (size + flatAlignment - 1) / flatAlignment * flatAlignment;
+}
+
+std::size_t ofxOscMessage::flatSizeAt(const char* in) {
+    FlatHeader header;
+    std::memcpy(&header, in, sizeof header);
+    const std::size_t size =
+        sizeof(FlatHeader) + header.argumentCount * sizeof(Argument) + header.textLength;
+    return (size + flatAlignment - 1) / flatAlignment * flatAlignment;
+}
+
+void ofxOscMessage::flattenTo(char* out) const {
+    const FlatHeader header{addressLength,
+                            ipLength,
+                            std::int32_t(remotePort),
+                            std::uint32_t(arguments.size()),
+                            std::uint32_t(text.size()),
+                            0};
+    std::memcpy(out, &header, sizeof header);
+    out += sizeof header;
+    if (!arguments.empty()) std::memcpy(out, arguments.data(), arguments.size() * sizeof(Argument));
+    out += arguments.size() * sizeof(Argument);
+    std::memcpy(out, text.data(), text.size());
+}
+
+void ofxOscMessage::copyFlat(const char* in) {
+    if (!arguments.empty()) {
+        ofxOscMessage flat;
+        flat.copyFlat(in);
+        copy(flat);
+        return;
+    }
+    FlatHeader header;
+    std::memcpy(&header, in, sizeof header);
+    in += sizeof header;
+    addressLength = header.addressLength;
+    ipLength = header.ipLength;
+    remotePort = header.remotePort;
+    arguments.resize(header.argumentCount);
+    if (header.argumentCount > 0) {
+        std::memcpy(arguments.data(), in, header.argumentCount * sizeof(Argument));
+    }
+    in += header.argumentCount * sizeof(Argument);
+    text.assign(in, header.textLength);
 }

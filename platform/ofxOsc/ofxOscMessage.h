@@ -52,10 +52,18 @@ public:
     //! copy() for a message that is not needed afterwards: what can be moved is moved.
     void copy(ofxOscMessage&& other);
 
-    //! Bytes of storage the message holds outside itself, spare capacity included.
-    std::size_t storageSize() const;
-
 private:
+    // The queue keeps messages flattened, each in one record of bytes.
+    friend class ofxOscMessageQueue;
+    //! Bytes the message takes flattened, a multiple of 8.
+    std::size_t flatSize() const;
+    //! Writes the message, flatSize() bytes, at out.
+    void flattenTo(char* out) const;
+    //! copy() of a message flattened at in.
+    void copyFlat(const char* in);
+    //! flatSize() of the message flattened at in.
+    static std::size_t flatSizeAt(const char* in);
+
     // Plain values, every character in `text`: a message then copies as two blocks of bytes,
     // whatever its arguments.
     struct Argument {

@@ -1,17 +1,15 @@
 #include "ofxOscMessageQueue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <utility>
 
 namespace {
-// A ring this large is given back once it empties, so that one flood does not keep its memory
-// for the rest of the run; an ordinary backlog of a frame or two stays well below it.
-const std::size_t retainedSlots = 4096;
-// A slot whose message held more storage than this gives it back after the take: a few
-// messages as large as a datagram allows would otherwise keep it in every slot they passed.
-const std::size_t retainedBytesPerSlot = 1024;
-const std::size_t firstRingSize = 64;
+// Records this large are given back once the queue empties, so that one flood does not keep
+// its memory for the rest of the run; an ordinary backlog of a frame or two is far smaller.
+const std::size_t retainedBytes = std::size_t(1) << 20;
+const std::size_t firstSize = std::size_t(1) << 16;
 
 // The other thread holds the mutex for a copy of one small message, well under a microsecond;
 // sleeping on it and being woken again takes the receive thread several, while datagrams
@@ -39,15 +37,19 @@ std::unique_lock<std::mutex> ofxOscMessageQueue::lock() {
     return held;
 }
 
-void ofxOscMessageQueue::grow() {
-    const std::size_t size = std::min(ofxOscMaxQueuedMessages,
-                                       std::max(firstRingSize, 2 * slots.size()));
-    std::vector<ofxOscMessage> larger(size);
-    for (std::size_t i = 0; i < count; ++i) {
-        larger[i] = std::move(slots[(head + i) % slots.size()]);
+void ofxOscMessageQueue::makeRoom(std::size_t size) {
+    if (records.size() - writeOffset >= size) return;
+    const std::size_t queued = writeOffset - readOffset;
+    if (queued + size <= records.size() / 2) {
+        // Taken records are left in front: the queued ones move down to the start.
+        std::memmove(records.data(), records.data() + readOffset, queued);
+    } else {
+        std::vector<char> larger(std::max(firstSize, 2 * (queued + size)));
+        std::memcpy(larger.data(), records.data() + readOffset, queued);
+        records.swap(larger);
     }
-    slots.swap(larger);
-    head = 0;
+    readOffset = 0;
+    writeOffset = queued;
 }
 
 bool ofxOscMessageQueue::append(const ofxOscMessage& message) {
@@ -56,8 +58,10 @@ bool ofxOscMessageQueue::append(const ofxOscMessage& message) {
     {
         const std::unique_lock<std::mutex> held = lock();
         if (count < ofxOscMaxQueuedMessages) {
-            if (count == slots.size()) grow();
-            slots[(head + count) % slots.size()] = message;
+            const std::size_t size = message.flatSize();
+            makeRoom(size);
+            message.flattenTo(records.data() + writeOffset);
+            writeOffset += size;
             ++count;
             appended = true;
         } else {
@@ -101,27 +105,27 @@ std::size_t ofxOscMessageQueue::droppedCount() {
 }
 
 bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
-    // Storage given back is freed after the mutex is released.
-    ofxOscMessage releasedSlot;
-    std::vector<ofxOscMessage> releasedRing;
+    // Records given back are freed after the mutex is released.
+    std::vector<char> released;
     const std::unique_lock<std::mutex> held = lock();
     if (count == 0) return false;
-    ofxOscMessage& oldest = slots[head];
-    target->copy(oldest);
-    if (oldest.storageSize() > retainedBytesPerSlot) std::swap(releasedSlot, oldest);
-    head = (head + 1) % slots.size();
+    const char* oldest = records.data() + readOffset;
+    target->copyFlat(oldest);
+    readOffset += ofxOscMessage::flatSizeAt(oldest);
     --count;
     if (count == 0) {
-        head = 0;
-        if (slots.size() > retainedSlots) releasedRing.swap(slots);
+        readOffset = 0;
+        writeOffset = 0;
+        if (records.size() > retainedBytes) released.swap(records);
     }
     return true;
 }
 
 void ofxOscMessageQueue::clear() {
-    std::vector<ofxOscMessage> released;
+    std::vector<char> released;
     const std::unique_lock<std::mutex> held = lock();
-    released.swap(slots);
-    head = 0;
+    released.swap(records);
+    readOffset = 0;
+    writeOffset = 0;
     count = 0;
 }

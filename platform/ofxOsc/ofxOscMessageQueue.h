@@ -15,9 +15,11 @@ constexpr std::size_t ofxOscMaxQueuedMessages = 50000;
 //! The received messages, oldest first, shared by the receive thread and the main thread.
 //! One mutex guards it, held for one append, one length check or one take, never twice.
 //!
-//! Messages are copied in and copied out of slots that keep their storage, rather than handed
-//! from one thread to the other: memory one thread allocates and the other frees makes both
-//! wait on the allocator's locks, and the receive thread waiting is datagrams lost.
+//! Each message is copied in flattened into one record of bytes, the records one after another
+//! in one block, and copied out from there, rather than handed from one thread to the other:
+//! memory one thread allocates and the other frees makes both wait on the allocator's locks,
+//! and every cache line the main thread reads the receive thread must fetch back before it
+//! writes there again. The receive thread waiting is datagrams lost.
 class ofxOscMessageQueue {
 public:
     //! Appends a copy of a complete message at the back, or, when the queue is full, drops and
@@ -41,14 +43,14 @@ private:
 
     //! The mutex, held.
     std::unique_lock<std::mutex> lock();
-    //! Makes room for one more message; the mutex is held.
-    void grow();
+    //! Makes room for size more bytes after the last record; the mutex is held.
+    void makeRoom(std::size_t size);
 
     std::mutex mutex;
-    // A ring: the oldest message at slots[head], count of them in order from there. Slots past
-    // the queued ones keep their storage for the next copies.
-    std::vector<ofxOscMessage> slots;
-    std::size_t head = 0;
+    // The queued messages' records, oldest first, from readOffset to writeOffset.
+    std::vector<char> records;
+    std::size_t readOffset = 0;
+    std::size_t writeOffset = 0;
     std::size_t count = 0;
     std::size_t dropped = 0;
     // Dropped since the last line on the error stream, and when that line was written.
