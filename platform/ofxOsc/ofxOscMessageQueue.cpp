@@ -42,10 +42,10 @@ void ofxOscMessageQueue::makeRoom(std::size_t size) {
     const std::size_t queued = writeOffset - readOffset;
     if (queued + size <= records.size() / 2) {
         // Taken records are left in front: the queued ones move down to the start.
-        std::memmove(records.data(), records.data() + readOffset, queued);
+        if (queued > 0) std::memmove(records.data(), records.data() + readOffset, queued);
     } else {
         std::vector<char> larger(std::max(firstSize, 2 * (queued + size)));
-        std::memcpy(larger.data(), records.data() + readOffset, queued);
+        if (queued > 0) std::memcpy(larger.data(), records.data() + readOffset, queued);
         records.swap(larger);
     }
     readOffset = 0;
