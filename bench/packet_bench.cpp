@@ -98,6 +98,13 @@ int main(int argc, char** argv) {
         benchSummary::row(std::string("CPU per datagram, ") + names[kind],
                           benchSummary::duration(mine), "oscpack " + benchSummary::duration(bare),
                           benchSummary::times(mine / bare), "report (explains receive)", "-");
+        const double threaded = reporter.secondsOf("oursWithConsumer/" + arg);
+        if (threaded <= 0) continue;
+        benchSummary::row(std::string("receive thread per datagram, ") + names[kind],
+                          benchSummary::duration(threaded),
+                          "oscpack " + benchSummary::duration(bare),
+                          benchSummary::times(threaded / bare), "report (consumer on a thread)",
+                          "-");
     }
     return 0;
 }
