@@ -26,7 +26,7 @@ run() {
 run motion_bench
 run drain_bench
 run packet_bench
-run receive_bench
+run receive_bench --rounds=5
 run render_bench
 run latency_bench
 
