@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <utility>
 
 namespace {
 // Records this large are given back once the queue empties, so that one flood does not keep
