@@ -84,7 +84,7 @@ BENCHMARK(programStep)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.1)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 // The literal loop takes seconds at 10^5, so it runs there only twice.
 BENCHMARK(literalStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -94,7 +94,13 @@ BENCHMARK(literalStep)->Arg(100000)->Iterations(2)->UseManualTime()->Unit(benchm
 
 int main(int argc, char** argv) {
     MedianReporter reporter;
-    reporter.runAll(&argc, argv);
+    // The sizes are compared with one another, so their repetitions take turns: a drift in the
+    // machine's speed during the run then falls on all of them alike.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    arguments.push_back(interleaved);
+    int argumentCount = int(arguments.size());
+    reporter.runAll(&argumentCount, arguments.data());
 
     const double program = reporter.secondsOf("programStep/100000");
     const double literal = reporter.secondsOf("literalStep/100000");
