@@ -185,22 +185,23 @@ struct FlatHeader {
     std::uint32_t unused;
 };
 const std::size_t flatAlignment = 8;
+
+std::size_t paddedFlatSize(std::size_t argumentBytes, std::size_t textLength) {
+    const std::size_t size = sizeof(FlatHeader) + argumentBytes + textLength;
+    return (size + flatAlignment - 1) / flatAlignment * flatAlignment;
+}
 }  // namespace
 
 static_assert(std::is_trivially_copyable_v<FlatHeader>);
 
 std::size_t ofxOscMessage::flatSize() const {
-    const std::size_t size =
-        sizeof(FlatHeader) + arguments.size() * sizeof(Argument) + text.size();
-    return (size + flatAlignment - 1) / flatAlignment * flatAlignment;
+    return paddedFlatSize(arguments.size() * sizeof(Argument), text.size());
 }
 
 std::size_t ofxOscMessage::flatSizeAt(const char* in) {
     FlatHeader header;
     std::memcpy(&header, in, sizeof header);
-    const std::size_t size =
-        sizeof(FlatHeader) + header.argumentCount * sizeof(Argument) + header.textLength;
-    return (size + flatAlignment - 1) / flatAlignment * flatAlignment;
+    return paddedFlatSize(header.argumentCount * sizeof(Argument), header.textLength);
 }
 
 void ofxOscMessage::flattenTo(char* out) const {
