@@ -5,7 +5,6 @@
 #include <iostream>
 #include <limits>
 #include <type_traits>
-#include <utility>
 
 namespace {
 const char* typeName(ofxOscArgType type) {
@@ -164,14 +163,6 @@ void ofxOscMessage::copy(const ofxOscMessage& other) {
     remotePort = other.remotePort;
     text.swap(joined);
     arguments.insert(arguments.end(), appended.begin(), appended.end());
-}
-
-void ofxOscMessage::copy(ofxOscMessage&& other) {
-    if (&other == this || !arguments.empty()) {
-        copy(static_cast<const ofxOscMessage&>(other));
-        return;
-    }
-    *this = std::move(other);
 }
 
 namespace {

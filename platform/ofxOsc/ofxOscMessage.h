@@ -48,8 +48,6 @@ public:
 
     //! Takes other's address and sender and appends its arguments to this message's.
     void copy(const ofxOscMessage& other);
-    //! copy() for a message that is not needed afterwards: what can be moved is moved.
-    void copy(ofxOscMessage&& other);
 
 private:
     // The queue keeps messages flattened, each in one record of bytes.
