@@ -201,7 +201,8 @@ public:
         log.add(call("setupOpenGL", w, h, mode));
     }
     void initializeWindow() override { log.add("initializeWindow"); }
-    void runAppViaInfiniteLoop(ofBaseApp* app) override {
+    void runAppViaInfiniteLoop() override {
+        const ofBaseApp* app = ofGetRunnerState().app;
         log.add("runAppViaInfiniteLoop mouse " + call("", app->mouseX, app->mouseY));
     }
 

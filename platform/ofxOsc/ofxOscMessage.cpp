@@ -1,10 +1,10 @@
 #include "ofxOscMessage.h"
 
-#include <cmath>
 #include <cstring>
 #include <iostream>
-#include <limits>
 #include <type_traits>
+
+#include "ofUtils.h"
 
 namespace {
 const char* typeName(ofxOscArgType type) {
@@ -33,14 +33,6 @@ float floatOf(std::uint32_t bits) {
     return value;
 }
 
-// A float outside the int32 range, or not a number, has no truncation of its own; senders
-// put anything in a datagram, so those take the nearest bound, or 0.
-std::int32_t truncateToInt32(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (value < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return std::int32_t(value);
-}
 }  // namespace
 
 const ofxOscMessage::Argument* ofxOscMessage::argumentAt(int index, const char* reader) const {
@@ -65,7 +57,9 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
         case OFXOSC_TYPE_FLOAT:
             std::cerr << "ofxOscMessage::getArgAsInt32: warning: argument " << index
                       << " is a float, truncating it" << std::endl;
-            return truncateToInt32(floatOf(argument->value));
+            // Senders put anything in a datagram: a float outside the int32 range takes the
+            // nearest bound, and one that is not a number gives 0.
+            return ofTruncateToInt(floatOf(argument->value));
         case OFXOSC_TYPE_STRING:
         case OFXOSC_TYPE_NONE:
             break;

@@ -135,7 +135,3 @@ ofxOscPacketForm ofxOscCheckPacket(const char* data, std::size_t size) {
     if (!elementIsSound(data, size, 0, unsupported)) return ofxOscPacketForm::malformed;
     return unsupported ? ofxOscPacketForm::mixed : ofxOscPacketForm::supported;
 }
-
-bool ofxOscPacketIsSound(const char* data, std::size_t size) {
-    return ofxOscCheckPacket(data, size) != ofxOscPacketForm::malformed;
-}

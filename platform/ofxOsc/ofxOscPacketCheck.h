@@ -36,6 +36,3 @@ enum class ofxOscPacketForm {
 //! size is a non-zero multiple of four within what is left of its bundle, and no message is
 //! malformed. Any thread.
 ofxOscPacketForm ofxOscCheckPacket(const char* data, std::size_t size);
-
-//! True when ofxOscCheckPacket finds the packet sound. Any thread.
-bool ofxOscPacketIsSound(const char* data, std::size_t size);

@@ -9,12 +9,7 @@
 #include <iostream>
 #include <string>
 
-namespace {
-std::string withoutTrailingNewline(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-}  // namespace
+#include "ofUtils.h"
 
 ofxOscReceiver::ofxOscReceiver() : listener(queue) {}
 
@@ -53,7 +48,7 @@ void ofxOscReceiver::receiveUntilStopped() {
     } catch (const std::exception& failure) {
         // The wait itself failed ("select failed"): nothing more can arrive, but the program
         // goes on without remote input. The thread ends here, so this is said once.
-        std::cerr << "ofxOscReceiver: " << withoutTrailingNewline(failure.what())
+        std::cerr << "ofxOscReceiver: " << ofTrimTrailingNewlines(failure.what())
                   << "; no more OSC messages will be received" << std::endl;
     }
     loopLeft = true;

@@ -10,6 +10,8 @@
 #include <deque>
 #include <type_traits>
 
+#include "ofBitmapFont.h"
+
 // Vertex arrays point straight into ofPoint storage.
 static_assert(sizeof(ofPoint) == 3 * sizeof(GLfloat) && std::is_standard_layout<ofPoint>::value,
               "ofPoint must be three packed floats");
@@ -251,7 +253,7 @@ void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFl
             placed = valid == GL_TRUE;
         }
         glutBitmapCharacter(GLUT_BITMAP_8_BY_13, glyphs[i].code);
-        nextX = glyphs[i].x + float(glutBitmapWidth(GLUT_BITMAP_8_BY_13, glyphs[i].code));
+        nextX = glyphs[i].x + float(OF_BITMAP_CELL_WIDTH);
         nextY = glyphs[i].y;
     }
 }

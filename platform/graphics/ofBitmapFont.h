@@ -7,9 +7,6 @@
 
 //! Width of a glyph cell and the advance after each glyph, in pixels.
 constexpr int OF_BITMAP_CELL_WIDTH = 8;
-//! Height of a glyph cell; its lowest OF_BITMAP_CELL_DESCENT rows lie below the baseline.
-constexpr int OF_BITMAP_CELL_HEIGHT = 14;
-constexpr int OF_BITMAP_CELL_DESCENT = 3;
 
 //! The glyph cells of text with the first baseline starting at (x, y); "\n" starts a line below.
 std::vector<ofGlyph> ofLayoutBitmapString(const std::string& text, float x, float y);

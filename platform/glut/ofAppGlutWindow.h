@@ -11,7 +11,7 @@ public:
     //! Initialises GLUT and creates the window; fails with a message when there is no display.
     void setupOpenGL(int w, int h, int screenMode) override;
     void initializeWindow() override;
-    void runAppViaInfiniteLoop(ofBaseApp* app) override;
+    void runAppViaInfiniteLoop() override;
 
     void requestFullScreen() override;
     void postRedisplay() override;

@@ -1,6 +1,5 @@
 #include "ofGraphicsMath.h"
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -44,12 +43,4 @@ void ofAppendCatmullRomSpan(const ofPoint& p0, const ofPoint& p1, const ofPoint&
     for (int k = 0; k < samples; ++k) {
         out.push_back(ofCatmullRomPoint(p0, p1, p2, p3, float(k) / last));
     }
-}
-
-int ofTruncateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    // Converting a double outside the int range is undefined, so saturate before casting.
-    if (value >= 2147483648.0) return INT_MAX;
-    if (value <= -2147483649.0) return INT_MIN;
-    return int(value);
 }

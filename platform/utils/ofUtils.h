@@ -10,10 +10,13 @@ float ofRandomFromDraw(float min, float max, int draw);
 //! Seeds rand from the time of day and the process id; the runner calls it once.
 void ofSeedRandom();
 
-//! Restarts the clock ofGetElapsedTimeMillis reads.
+//! Restarts the platform's elapsed-time clock; the runner calls it once at start.
 void ofResetElapsedTimeCounter();
-//! Milliseconds since the runner started.
-unsigned long ofGetElapsedTimeMillis();
+
+//! value truncated toward zero, saturated to the int range; not-a-number gives 0.
+int ofTruncateToInt(double value);
+//! text without the newlines it ends in.
+std::string ofTrimTrailingNewlines(std::string text);
 
 //! Plain decimal digits.
 std::string ofToString(int value);

@@ -1,7 +1,5 @@
 #pragma once
 
-class ofBaseApp;
-
 //! A window system binding the runner can start and hand the application to.
 class ofAppBaseWindow {
 public:
@@ -11,6 +9,6 @@ public:
     virtual void setupOpenGL(int w, int h, int screenMode) = 0;
     //! Installs the window system's callbacks.
     virtual void initializeWindow() = 0;
-    //! Calls setup and one update, then runs the event loop; does not return.
-    virtual void runAppViaInfiniteLoop(ofBaseApp* app) = 0;
+    //! Calls setup and one update on the runner's app, then runs the event loop; does not return.
+    virtual void runAppViaInfiniteLoop() = 0;
 };

@@ -2,9 +2,29 @@
 
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
 #include "ofUtils.h"
+
+namespace {
+// A software OpenGL driver allocates and frees the same few megabytes of vertex and tile memory
+// every frame. By default glibc hands the top of the heap back to the kernel as soon as that
+// much lies free, so each frame faulted its memory in again, page by page: a third of the frame
+// time with a 2000-point trail under llvmpipe. The allocator keeps up to this much instead, and
+// serves blocks this large from the heap rather than mapping each one afresh.
+void keepFrameMemory() {
+#if defined(__GLIBC__)
+    const int keptFreeBytes = 64 << 20;
+    const int largestHeapBlock = 8 << 20;
+    mallopt(M_TRIM_THRESHOLD, keptFreeBytes);
+    mallopt(M_MMAP_THRESHOLD, largestHeapBlock);
+#endif
+}
+}  // namespace
 
 ofRunnerState& ofGetRunnerState() {
     static ofRunnerState state;
@@ -12,6 +32,8 @@ ofRunnerState& ofGetRunnerState() {
 }
 
 void ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode) {
+    // Process-wide, so set before the window's GL driver allocates anything.
+    keepFrameMemory();
     ofGetRunnerState().window = window;
     window->setupOpenGL(w, h, screenMode);
 }
@@ -25,7 +47,7 @@ void ofRunApp(ofBaseApp* app) {
     state.window->initializeWindow();
     ofSeedRandom();
     ofResetElapsedTimeCounter();
-    state.window->runAppViaInfiniteLoop(app);
+    state.window->runAppViaInfiniteLoop();
 }
 
 void ofExitCallback() {

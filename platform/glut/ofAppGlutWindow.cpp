@@ -8,29 +8,11 @@
 #include <cstdlib>
 #include <memory>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "ofAppRunner.h"
 #include "ofGLRenderer.h"
 #include "ofGraphics.h"
 
 namespace {
-// A software OpenGL driver allocates and frees the same few megabytes of vertex and tile memory
-// every frame. By default glibc hands the top of the heap back to the kernel as soon as that
-// much lies free, so each frame faulted its memory in again, page by page: a third of the frame
-// time with a 2000-point trail under llvmpipe. The allocator keeps up to this much instead, and
-// serves blocks this large from the heap rather than mapping each one afresh.
-void keepFrameMemory() {
-#if defined(__GLIBC__)
-    const int keptFreeBytes = 64 << 20;
-    const int largestHeapBlock = 8 << 20;
-    mallopt(M_TRIM_THRESHOLD, keptFreeBytes);
-    mallopt(M_MMAP_THRESHOLD, largestHeapBlock);
-#endif
-}
-
 // GLUT's callbacks carry no user pointer, so they reach the cycle through this one global.
 std::unique_ptr<ofFrameCycle> glutFrameCycle;
 
@@ -68,7 +50,6 @@ void onSpecialUp(int key, int, int) { glutFrameCycle->specialKeyReleased(key); }
 }  // namespace
 
 void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
-    keepFrameMemory();
     // GLUT gets an argument list of our own: the command line is not the toolkit's to read.
     static char programName[] = "embertrail";
     static char* arguments[] = {programName, nullptr};
@@ -105,7 +86,7 @@ void ofAppGlutWindow::initializeWindow() {
     glutReshapeFunc(onReshape);
 }
 
-void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp*) {
+void ofAppGlutWindow::runAppViaInfiniteLoop() {
     glutFrameCycle->start();
     glutMainLoop();
 }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
@@ -36,10 +38,17 @@ std::chrono::steady_clock::time_point& elapsedTimeOrigin() {
 
 void ofResetElapsedTimeCounter() { elapsedTimeOrigin() = std::chrono::steady_clock::now(); }
 
-unsigned long ofGetElapsedTimeMillis() {
-    const auto elapsed = std::chrono::steady_clock::now() - elapsedTimeOrigin();
-    return static_cast<unsigned long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+int ofTruncateToInt(double value) {
+    if (std::isnan(value)) return 0;
+    // Converting a double outside the int range is undefined, so saturate before casting.
+    if (value >= 2147483648.0) return INT_MAX;
+    if (value <= -2147483649.0) return INT_MIN;
+    return int(value);
+}
+
+std::string ofTrimTrailingNewlines(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 std::string ofToString(int value) { return std::to_string(value); }

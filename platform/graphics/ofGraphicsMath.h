@@ -15,6 +15,3 @@ ofPoint ofCatmullRomPoint(const ofPoint& p0, const ofPoint& p1, const ofPoint& p
 //! Appends samples of the p1-p2 span at t = k / (samples - 1), both ends included.
 void ofAppendCatmullRomSpan(const ofPoint& p0, const ofPoint& p1, const ofPoint& p2,
                             const ofPoint& p3, int samples, std::vector<ofPoint>& out);
-
-//! value truncated toward zero, saturated to the int range; not-a-number gives 0.
-int ofTruncateToInt(double value);

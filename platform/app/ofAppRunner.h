@@ -17,7 +17,6 @@ struct ofRunnerState {
     int width = 0;
     int height = 0;
     ofFloatColor background{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1};
-    bool backgroundAutoClear = true;
     //! Completed redraws; pointer events are dropped while it is 0.
     int frameCount = 0;
     //! The button of the latest press or release.

@@ -2,12 +2,12 @@
 
 #include <exception>
 #include <iostream>
-#include <string>
 
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofRenderer.h"
 #include "ofScreenSetup.h"
+#include "ofUtils.h"
 
 ofFrameCycle::ofFrameCycle(ofRunnerState& state, ofFrameCycleWindow& window)
     : state(state), window(window) {}
@@ -18,9 +18,7 @@ void ofFrameCycle::start() {
     try {
         state.app->setup();
     } catch (const std::exception& failure) {
-        std::string reason = failure.what();
-        while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-        std::cerr << reason << std::endl;
+        std::cerr << ofTrimTrailingNewlines(failure.what()) << std::endl;
         window.exitProcess(1);
         return;
     }
