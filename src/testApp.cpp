@@ -1,11 +1,9 @@
 #include "testApp.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -13,35 +11,25 @@ const int particlesPerDrag = 5;
 const float driftPerTilt = 20;
 const std::size_t particleLimit = 600;
 
-// One echoed line: values as the stream's default formatting writes them (floats in general
-// notation with six significant digits), separated by spaces, built in one buffer and written
-// and flushed at once. A flood of cursors is echoed line by line, so the cost per line counts.
-class EchoLine {
-public:
-    EchoLine& operator<<(std::int32_t value) {
-        separate();
-        end = std::to_chars(end, std::end(text), value).ptr;
-        return *this;
+// Steps every particle, oldest first, and removes the oldest one after each step while more
+// than limit remain. Each removal shifts the rest down while the visit moves on, so the first
+// `removed` visits land on every other particle, and the odd ones among the survivors in front
+// of the first 2 * removed are passed over this frame. Erasing from the front once per visit
+// would do the same but costs a move of the whole list per removal, which at 10^5 particles
+// stalls the frame for seconds; this moves each survivor into its place once.
+template <typename Step>
+void stepThinningOldest(std::vector<particle>& particles, std::size_t limit, Step step) {
+    const std::size_t count = particles.size();
+    const std::size_t removed = count > limit ? std::min(count - limit, (count + 1) / 2) : 0;
+    const std::size_t passedOverEnd = std::min(count, 2 * removed);
+    particle* survivor = particles.data();
+    for (std::size_t i = removed; i < count; ++i) {
+        particle moving = particles[i];
+        if (i >= passedOverEnd || i % 2 == 0) step(moving);
+        *survivor++ = moving;
     }
-    EchoLine& operator<<(float value) {
-        separate();
-        end = std::to_chars(end, std::end(text), value, std::chars_format::general, 6).ptr;
-        return *this;
-    }
-    void write() {
-        *end++ = '\n';
-        std::cout.write(text, end - text).flush();
-    }
-
-private:
-    void separate() {
-        if (end != text) *end++ = ' ';
-    }
-
-    // Three values of at most 12 characters each, the spaces and the newline.
-    char text[64];
-    char* end = text;
-};
+    particles.resize(count - removed);
+}
 }  // namespace
 
 void testApp::setup() {
@@ -80,18 +68,14 @@ void testApp::takeOscMessages() {
                 const std::int32_t id = m.getArgAsInt32(1);
                 const float x = m.getArgAsFloat(2);
                 const float y = m.getArgAsFloat(3);
-                EchoLine line;
-                line << id << x << y;
-                line.write();
+                std::cout << id << " " << x << " " << y << std::endl;
                 mouseDragged(toPixel(ofGetWidth(), x), toPixel(ofGetHeight(), y), 0);
             }
         } else if (address == "/msaremote/accelerometer") {
             q = m.getArgAsFloat(0);
             w = m.getArgAsFloat(1);
             e = m.getArgAsFloat(2);
-            EchoLine line;
-            line << q << w << e;
-            line.write();
+            std::cout << q << " " << w << " " << e << std::endl;
         }
     }
 }
@@ -106,30 +90,13 @@ void testApp::moveTrail() {
 }
 
 void testApp::moveParticles() {
-    // The particles are thinned oldest first while more than the limit remain, one per
-    // particle visited. Each removal shifts the rest down while the visit moves on, so the
-    // first `removed` visits land on every other particle, and the odd ones among the
-    // survivors in front of the first 2 * removed are passed over this frame. Worked out
-    // here in one pass that moves each survivor into its place, rather than by erasing from
-    // the front once per visit.
-    const std::size_t count = particles.size();
-    const std::size_t removed =
-        count > particleLimit ? std::min(count - particleLimit, (count + 1) / 2) : 0;
     const float driftY = driftPerTilt * q;
     const float driftX = driftPerTilt * w;
-    const auto moved = [driftX, driftY](particle moving) {
-        moving.update();
-        moving.pos.y += driftY;
-        moving.pos.x += driftX;
-        return moving;
-    };
-    particle* survivor = particles.data();
-    const std::size_t passedOverEnd = std::min(count, 2 * removed);
-    for (std::size_t i = removed; i < passedOverEnd; ++i) {
-        *survivor++ = i % 2 == 0 ? moved(particles[i]) : particles[i];
-    }
-    for (std::size_t i = passedOverEnd; i < count; ++i) *survivor++ = moved(particles[i]);
-    particles.resize(count - removed);
+    stepThinningOldest(particles, particleLimit, [driftX, driftY](particle& p) {
+        p.update();
+        p.pos.y += driftY;
+        p.pos.x += driftX;
+    });
 }
 
 void testApp::draw() {
