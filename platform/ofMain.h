@@ -7,4 +7,5 @@
 #include "ofBitmapFont.h"
 #include "ofGraphics.h"
 #include "ofPoint.h"
+#include "ofStandardOutput.h"
 #include "ofUtils.h"

@@ -68,14 +68,14 @@ void testApp::takeOscMessages() {
                 const std::int32_t id = m.getArgAsInt32(1);
                 const float x = m.getArgAsFloat(2);
                 const float y = m.getArgAsFloat(3);
-                std::cout << id << " " << x << " " << y << std::endl;
+                ofEchoLine(id, x, y);
                 mouseDragged(toPixel(ofGetWidth(), x), toPixel(ofGetHeight(), y), 0);
             }
         } else if (address == "/msaremote/accelerometer") {
             q = m.getArgAsFloat(0);
             w = m.getArgAsFloat(1);
             e = m.getArgAsFloat(2);
-            std::cout << q << " " << w << " " << e << std::endl;
+            ofEchoLine(q, w, e);
         }
     }
 }

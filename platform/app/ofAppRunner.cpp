@@ -1,5 +1,6 @@
 #include "ofAppRunner.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #if defined(__GLIBC__)
@@ -34,6 +35,9 @@ ofRunnerState& ofGetRunnerState() {
 void ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode) {
     // Process-wide, so set before the window's GL driver allocates anything.
     keepFrameMemory();
+    // A reader that closes the program's output pipe, or an X server that goes away, must not
+    // end the program unsaid: the write fails instead, and the writer says so.
+    std::signal(SIGPIPE, SIG_IGN);
     ofGetRunnerState().window = window;
     window->setupOpenGL(w, h, screenMode);
 }

@@ -176,12 +176,15 @@ bool XvfbSession::waitForPixel(int x, int y, Rgb colour, double seconds) const {
     return false;
 }
 
-ProgramRun::ProgramRun(const XvfbSession& session, const std::string& program)
+ProgramRun::ProgramRun(const XvfbSession& session, const std::string& program,
+                       const std::string& outputTo)
     : outputPath(temporaryPath("out")), errorPath(temporaryPath("err")) {
     childPid = fork();
     if (childPid == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = outputTo.empty()
+                            ? open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                            : open(outputTo.c_str(), O_WRONLY);
         const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out, 1);

@@ -59,8 +59,11 @@ private:
 //! One run of a program on an X server, its standard output and error collected in files.
 class ProgramRun {
 public:
-    //! Starts program (the real binary unless given) with DISPLAY set to the session's.
-    explicit ProgramRun(const XvfbSession& session, const std::string& program = EMBERTRAIL_BINARY);
+    //! Starts program (the real binary unless given) with DISPLAY set to the session's; its
+    //! standard output goes to outputTo (a pipe's name, a device) when given, and is then not
+    //! collected.
+    explicit ProgramRun(const XvfbSession& session, const std::string& program = EMBERTRAIL_BINARY,
+                        const std::string& outputTo = "");
     //! Kills the program if it is still running.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
