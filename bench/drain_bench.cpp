@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -18,6 +18,7 @@
 #include "bench_packets.h"
 #include "medianReporter.h"
 #include "ofAppRunner.h"
+#include "ofStandardOutput.h"
 #include "summary.h"
 #include "testApp.h"
 
@@ -112,43 +113,14 @@ void drain(benchmark::State& state, Stream stream) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(count));
 }
 
-// The floor set by the echo alone: each line written and flushed, as the drain must.
+// The floor set by the echo alone: the same lines, echoed as the program echoes them.
 void echoOnly(benchmark::State& state) {
     const std::size_t count = std::size_t(state.range(0));
     StdoutToPipe output;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < count; ++i) {
-            std::cout << int(i % 8) << " " << float(i % 1000) / 1000 << " " << float(i % 777) / 777
-                      << std::endl;
-        }
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(count));
-}
-
-// The same lines, formatted by to_chars, which gives printf's "%g" as the stream's default
-// format does, and written with one flushed write each: what the echo could cost.
-void echoFormattedByToChars(benchmark::State& state) {
-    const std::size_t count = std::size_t(state.range(0));
-    StdoutToPipe output;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < count; ++i) {
-            char line[96];
-            char* end = line + sizeof line;
-            char* at = std::to_chars(line, end, int(i % 8)).ptr;
-            *at++ = ' ';
-            at = std::to_chars(at, end, double(float(i % 1000) / 1000), std::chars_format::general,
-                               6)
-                     .ptr;
-            *at++ = ' ';
-            at = std::to_chars(at, end, double(float(i % 777) / 777), std::chars_format::general, 6)
-                     .ptr;
-            *at++ = '\n';
-            std::cout.write(line, at - line);
-            std::cout.flush();
+            ofEchoLine(std::int32_t(i % 8), float(i % 1000) / 1000, float(i % 777) / 777);
         }
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
@@ -171,12 +143,6 @@ BENCHMARK_CAPTURE(drain, cursorFrames, Stream::cursorFrames)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(drain, accelerometer, Stream::accelerometer)
-    ->Arg(messagesPerUpdate)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(echoFormattedByToChars)
     ->Arg(messagesPerUpdate)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
