@@ -76,6 +76,11 @@ void testApp::takeOscMessages() {
             w = m.getArgAsFloat(1);
             e = m.getArgAsFloat(2);
             ofEchoLine(q, w, e);
+        } else if (address == "/embertrail/clear") {
+            // An installation driven only over the network has no pointer to press, and its
+            // trail would otherwise grow for as long as it runs.
+            ofEchoLine("clear");
+            mousePressed(0, 0, 0);
         }
     }
 }

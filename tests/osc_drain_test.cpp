@@ -37,7 +37,12 @@ public:
         drags.push_back({x, y, button});
         testApp::mouseDragged(x, y, button);
     }
+    void mousePressed(int x, int y, int button) override {
+        ++presses;
+        testApp::mousePressed(x, y, button);
+    }
     std::vector<Drag> drags;
+    int presses = 0;
 };
 
 class Drain : public ::testing::Test {
@@ -73,6 +78,28 @@ TEST_F(Drain, ATuioFrameDragsToItsSetCursorOnly) {
     EXPECT_EQ(app.pts.size(), 1u);
     EXPECT_EQ(app.particles.size(), 5u);
     EXPECT_FALSE(app.receiver.hasWaitingMessages());
+}
+
+TEST_F(Drain, AClearMessageClearsTheSceneAsAPressDoesInItsPlaceInTheQueue) {
+    send(message("/msaremote/accelerometer", "fff", f32(0.25f) + f32(0) + f32(0)));
+    send(bundle({tuioSet(7, 0.5f, 0.25f), tuioSet(7, 0.5f, 0.5f)}));
+    send(message("/embertrail/clear", ""));
+    send(tuioSet(8, 0.25f, 0.75f));
+    EXPECT_EQ(update(), "0.25 0 0\n7 0.5 0.25\n7 0.5 0.5\nclear\n8 0.25 0.75\n");
+    EXPECT_EQ(app.presses, 1);
+    // Only the drag after the clear is left: one point and its burst, moved once.
+    ASSERT_EQ(app.pts.size(), 1u);
+    EXPECT_EQ(app.particles.size(), 5u);
+    EXPECT_NEAR(app.pts[0].x, 256, 3);
+    EXPECT_NEAR(app.pts[0].y, 576 + 20 * 0.25f, 3);
+    // The tilt stays as it was.
+    EXPECT_EQ(app.q, 0.25f);
+
+    // Arguments or none, the address alone decides; a near miss does nothing.
+    send(message("/embertrail/clear", "i", i32(1)));
+    send(message("/embertrail/Clear", ""));
+    EXPECT_EQ(update(), "clear\n");
+    EXPECT_EQ(app.presses, 2);
 }
 
 TEST_F(Drain, TuioCursorMessagesThatAreNoCursorDoNothing) {

@@ -60,11 +60,10 @@ TEST(RemoteTuio, TheCheckerRejectsBrokenStreams) {
     } cases[] = {
         {"set before alive",
          [](osc::OutboundPacketStream& s) {
-             s << osc::BeginBundleImmediate << osc::BeginMessage("/tuio/2Dcur") << "set" << 1
-               << 0.f << 0.f << 0.f << 0.f << 0.f << osc::EndMessage
-               << osc::BeginMessage("/tuio/2Dcur") << "alive" << 1 << osc::EndMessage
-               << osc::BeginMessage("/tuio/2Dcur") << "fseq" << 9 << osc::EndMessage
-               << osc::EndBundle;
+             s << osc::BeginBundleImmediate << osc::BeginMessage("/tuio/2Dcur") << "set" << 1 << 0.f
+               << 0.f << 0.f << 0.f << 0.f << osc::EndMessage << osc::BeginMessage("/tuio/2Dcur")
+               << "alive" << 1 << osc::EndMessage << osc::BeginMessage("/tuio/2Dcur") << "fseq" << 9
+               << osc::EndMessage << osc::EndBundle;
          }},
         {"without fseq",
          [](osc::OutboundPacketStream& s) {
@@ -194,8 +193,10 @@ TEST(RemoteReplay, NamesTheLineAndTheReasonOfAnythingItCannotRead) {
             remote::readReplay(file, "f.txt");
             ADD_FAILURE() << "accepted: " << bad.line;
         } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find("f.txt:2: "), std::string::npos) << error.what();
-            EXPECT_NE(std::string(error.what()).find(bad.reason), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("f.txt:2: "), std::string::npos)
+                << error.what();
+            EXPECT_NE(std::string(error.what()).find(bad.reason), std::string::npos)
+                << error.what();
         }
     }
     std::istringstream backwards("2 /a\n1 /b\n");
@@ -235,6 +236,7 @@ TEST(RemoteCommandLine, ReadsTheCommandsWithTheirOptionsAnywhere) {
         EXPECT_EQ(parse({"tilt", help}).kind, Kind::help) << help;
     }
     EXPECT_EQ(parse({"help"}).kind, Kind::help);
+    EXPECT_EQ(parse({"clear", "--host", "10.0.0.2"}).kind, Kind::clear);
 }
 
 TEST(RemoteCommandLine, SaysWhatIsWrongWithABadOne) {
@@ -242,7 +244,9 @@ TEST(RemoteCommandLine, SaysWhatIsWrongWithABadOne) {
         std::vector<std::string> words;
         const char* reason;
     } cases[] = {
-        {{}, "gesture, cursor, tilt or replay"},
+        {{}, "gesture, cursor, tilt, clear or replay"},
+        {{"clear", "now"}, "usage: embertrail-remote clear"},
+        {{"clear", "--id", "2"}, "--id does not apply to clear"},
         {{"wave"}, "unknown command \"wave\""},
         {{"gesture", "square"}, "eight, circle or line"},
         {{"gesture"}, "usage: embertrail-remote gesture"},
@@ -261,7 +265,8 @@ TEST(RemoteCommandLine, SaysWhatIsWrongWithABadOne) {
             remote::parseCommandLine(bad.words);
             ADD_FAILURE() << "accepted: " << ::testing::PrintToString(bad.words);
         } catch (const remote::UsageError& error) {
-            EXPECT_NE(std::string(error.what()).find(bad.reason), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(bad.reason), std::string::npos)
+                << error.what();
         }
     }
 }

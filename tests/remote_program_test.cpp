@@ -57,7 +57,8 @@ std::vector<ofxOscMessage> drags(const std::vector<ofxOscMessage>& messages) {
 TEST(RemoteProgram, AGestureArrivesAsDragsAlongTheShape) {
     ofxOscReceiver receiver;
     receiver.setup(12361);
-    const shellrun::Result run = runRemote("--port 12361 gesture circle --seconds 0.5 --fps 20 --id 3");
+    const shellrun::Result run =
+        runRemote("--port 12361 gesture circle --seconds 0.5 --fps 20 --id 3");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "embertrail-remote: sent 10 frames of a stroke to 127.0.0.1:12361\n");
 
@@ -116,6 +117,12 @@ TEST(RemoteProgram, TiltCursorAndReplayArriveWithTheirValues) {
     EXPECT_EQ(messages[1].getArgType(1), OFXOSC_TYPE_INT32);
     EXPECT_FLOAT_EQ(messages[1].getArgAsFloat(2), 0.75f);
     EXPECT_FLOAT_EQ(messages[2].getArgAsFloat(0), 0.0f);
+
+    ASSERT_EQ(runRemote("--port 12362 clear").status, 0);
+    messages = takeMessages(receiver, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].getAddress(), "/embertrail/clear");
+    EXPECT_EQ(messages[0].getNumArgs(), 0);
 }
 
 TEST(RemoteProgram, AGestureIsAWellFormedTuioStream) {
@@ -127,7 +134,8 @@ TEST(RemoteProgram, AGestureIsAWellFormedTuioStream) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    const shellrun::Result run = runRemote("--port 12363 gesture eight --seconds 0.5 --fps 40 --id 5");
+    const shellrun::Result run =
+        runRemote("--port 12363 gesture eight --seconds 0.5 --fps 40 --id 5");
     ASSERT_EQ(run.status, 0) << run.err;
 
     // Loopback delivers while the sender sends: every datagram is queued by now.
@@ -155,9 +163,9 @@ TEST(RemoteProgram, AGestureIsAWellFormedTuioStream) {
 TEST(RemoteProgram, HelpShowsEveryCommandWithExamplesAndBadWordsGiveStatusTwo) {
     const shellrun::Result help = runRemote("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"gesture eight|circle|line", "cursor X Y", "tilt Q W E",
-                             "replay FILE", "--host", "--port", "examples:",
-                             "embertrail-remote gesture eight\n"}) {
+    for (const char* part :
+         {"gesture eight|circle|line", "cursor X Y", "tilt Q W E", "clear", "replay FILE", "--host",
+          "--port", "examples:", "embertrail-remote gesture eight\n"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     const shellrun::Result bad = runRemote("gesture square");

@@ -1,6 +1,8 @@
 #include "commandLine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "replay.h"
 
@@ -9,7 +11,8 @@ namespace {
 
 double numberOf(const std::string& what, const std::string& text) {
     double value = 0;
-    if (!parseNumber(text, value)) throw UsageError(what + " must be a number, not \"" + text + "\"");
+    if (!parseNumber(text, value))
+        throw UsageError(what + " must be a number, not \"" + text + "\"");
     return value;
 }
 
@@ -28,25 +31,24 @@ int wholeNumberBetween(const std::string& what, const std::string& text, int low
     return int(value);
 }
 
-void expectCount(const std::vector<std::string>& words, std::size_t count, const char* form) {
-    if (words.size() != count) throw UsageError(std::string("usage: embertrail-remote ") + form);
-}
-
-}  // namespace
-
-Command parseCommandLine(const std::vector<std::string>& arguments) {
-    Command command;
+// The words and the options of a command line, as they were given.
+struct Arguments {
+    bool help = false;
     std::vector<std::string> words;
-    std::vector<std::string> given;
+    std::vector<std::pair<std::string, std::string>> options;
+};
+
+Arguments readArguments(const std::vector<std::string>& arguments) {
+    Arguments read;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
-            command.kind = Command::Kind::help;
-            return command;
+            read.help = true;
+            return read;
         }
         // Negative numbers are values, so only a double dash starts an option.
         if (argument.rfind("--", 0) != 0) {
-            words.push_back(argument);
+            read.words.push_back(argument);
             continue;
         }
         std::string value;
@@ -59,60 +61,116 @@ Command parseCommandLine(const std::vector<std::string>& arguments) {
         } else {
             throw UsageError(argument + " needs a value");
         }
-        if (argument == "--host") {
-            if (value.empty()) throw UsageError("--host needs a host name or address");
-            command.host = value;
-        } else if (argument == "--port") {
-            command.port = wholeNumberBetween("--port", value, 1, 65535);
-        } else if (argument == "--seconds") {
-            command.seconds = numberBetween("--seconds", value, 0, 3600);
-        } else if (argument == "--fps") {
-            command.fps = numberBetween("--fps", value, 1, 1000);
-        } else if (argument == "--id") {
-            command.id = wholeNumberBetween("--id", value, 0, 2147483647);
-        } else {
-            throw UsageError("unknown option " + argument);
-        }
-        given.push_back(argument);
+        read.options.emplace_back(argument, value);
     }
-    if (words.empty()) throw UsageError("say what to send: gesture, cursor, tilt or replay");
+    return read;
+}
 
-    const std::string& verb = words[0];
-    if (verb == "help") {
-        command.kind = Command::Kind::help;
-        return command;
-    }
-    if (verb == "gesture") {
-        expectCount(words, 2, "gesture eight|circle|line [--seconds S] [--fps F] [--id N]");
-        const auto shape = shapeNamed(words[1]);
-        if (!shape) throw UsageError("the gesture is eight, circle or line, not \"" + words[1] + "\"");
-        command.kind = Command::Kind::gesture;
-        command.shape = *shape;
-    } else if (verb == "cursor") {
-        expectCount(words, 3, "cursor X Y [--id N]   (X and Y from 0 to 1)");
-        command.kind = Command::Kind::cursor;
-        command.x = float(numberOf("X", words[1]));
-        command.y = float(numberOf("Y", words[2]));
-    } else if (verb == "tilt") {
-        expectCount(words, 4, "tilt Q W E");
-        command.kind = Command::Kind::tilt;
-        command.q = float(numberOf("Q", words[1]));
-        command.w = float(numberOf("W", words[2]));
-        command.e = float(numberOf("E", words[3]));
-    } else if (verb == "replay") {
-        expectCount(words, 2, "replay FILE   (- reads standard input)");
-        command.kind = Command::Kind::replay;
-        command.file = words[1];
+void applyOption(const std::string& option, const std::string& value, Command& command) {
+    if (option == "--host") {
+        if (value.empty()) throw UsageError("--host needs a host name or address");
+        command.host = value;
+    } else if (option == "--port") {
+        command.port = wholeNumberBetween("--port", value, 1, 65535);
+    } else if (option == "--seconds") {
+        command.seconds = numberBetween("--seconds", value, 0, 3600);
+    } else if (option == "--fps") {
+        command.fps = numberBetween("--fps", value, 1, 1000);
+    } else if (option == "--id") {
+        command.id = wholeNumberBetween("--id", value, 0, 2147483647);
     } else {
-        throw UsageError("unknown command \"" + verb + "\"; it is gesture, cursor, tilt or replay");
+        throw UsageError("unknown option " + option);
+    }
+}
+
+// The words after the verb.
+using Words = std::vector<std::string>;
+
+void readGesture(const Words& words, Command& command) {
+    const auto shape = shapeNamed(words[1]);
+    if (!shape) throw UsageError("the gesture is eight, circle or line, not \"" + words[1] + "\"");
+    command.shape = *shape;
+}
+
+void readCursor(const Words& words, Command& command) {
+    command.x = float(numberOf("X", words[1]));
+    command.y = float(numberOf("Y", words[2]));
+}
+
+void readTilt(const Words& words, Command& command) {
+    command.q = float(numberOf("Q", words[1]));
+    command.w = float(numberOf("W", words[2]));
+    command.e = float(numberOf("E", words[3]));
+}
+
+void readReplay(const Words& words, Command& command) { command.file = words[1]; }
+
+void readNothing(const Words&, Command&) {}
+
+// Every verb: how many words it takes with itself, its usage, the options it takes beside
+// --host and --port, and what reads its words.
+struct Verb {
+    const char* name;
+    Command::Kind kind;
+    std::size_t words;
+    const char* form;
+    std::vector<std::string> options;
+    void (*read)(const Words&, Command&);
+};
+
+const Verb verbs[] = {
+    {"gesture",
+     Command::Kind::gesture,
+     2,
+     "gesture eight|circle|line [--seconds S] [--fps F] [--id N]",
+     {"--seconds", "--fps", "--id"},
+     readGesture},
+    {"cursor",
+     Command::Kind::cursor,
+     3,
+     "cursor X Y [--id N]   (X and Y from 0 to 1)",
+     {"--id"},
+     readCursor},
+    {"tilt", Command::Kind::tilt, 4, "tilt Q W E", {}, readTilt},
+    {"clear", Command::Kind::clear, 1, "clear", {}, readNothing},
+    {"replay", Command::Kind::replay, 2, "replay FILE   (- reads standard input)", {}, readReplay},
+    {"help", Command::Kind::help, 1, "help", {}, readNothing},
+};
+
+const Verb* verbNamed(const std::string& name) {
+    for (const Verb& verb : verbs) {
+        if (name == verb.name) return &verb;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Command parseCommandLine(const std::vector<std::string>& arguments) {
+    const Arguments read = readArguments(arguments);
+    Command command;
+    if (read.help) return command;
+    for (const auto& [option, value] : read.options) applyOption(option, value, command);
+    if (read.words.empty()) {
+        throw UsageError("say what to send: gesture, cursor, tilt, clear or replay");
     }
 
-    for (const std::string& option : given) {
-        const bool fits = option == "--host" || option == "--port" ||
-                          (option == "--id" && (verb == "gesture" || verb == "cursor")) ||
-                          ((option == "--seconds" || option == "--fps") && verb == "gesture");
-        if (!fits) throw UsageError(option + " does not apply to " + verb);
+    const Verb* verb = verbNamed(read.words[0]);
+    if (verb == nullptr) {
+        throw UsageError("unknown command \"" + read.words[0] +
+                         "\"; it is gesture, cursor, tilt, clear or replay");
     }
+    if (read.words.size() != verb->words) {
+        throw UsageError(std::string("usage: embertrail-remote ") + verb->form);
+    }
+    for (const auto& [option, value] : read.options) {
+        const bool fits =
+            option == "--host" || option == "--port" ||
+            std::find(verb->options.begin(), verb->options.end(), option) != verb->options.end();
+        if (!fits) throw UsageError(option + " does not apply to " + verb->name);
+    }
+    command.kind = verb->kind;
+    verb->read(read.words, command);
     return command;
 }
 
@@ -129,6 +187,7 @@ commands:
                      one touch at X, Y (0 to 1 from the top-left corner), then lifts it
   tilt Q W E         the phone's accelerometer: Q drifts everything down, W to the right,
                      and Q also sizes the circles on the trail; tilt 0 0 0 levels it
+  clear              clears embertrail's trail and particles, as a press does
   replay FILE        sends the messages of FILE (- for standard input) at their times:
                      one a line, "SECONDS ADDRESS TYPES ARGUMENTS", types i, f or s
                      as oscsend takes them; # starts a comment
@@ -139,13 +198,14 @@ options:
   --help             this text
 
 TUIO goes out as TUIO 1.1 on /tuio/2Dcur, one bundle per frame (source, alive, set, fseq);
-the tilt as /msaremote/accelerometer with three floats.
+the tilt as /msaremote/accelerometer with three floats; clear as /embertrail/clear.
 
 examples:
   embertrail-remote gesture eight
   embertrail-remote gesture circle --seconds 5 --fps 30
   embertrail-remote cursor 0.5 0.25
   embertrail-remote tilt 0.05 0 0
+  embertrail-remote clear
   embertrail-remote --host 192.168.1.20 gesture line
   printf '0 /msaremote/accelerometer fff 0.1 0 0\n1 /msaremote/accelerometer fff 0 0 0\n' |
       embertrail-remote replay -

@@ -1,5 +1,6 @@
 // embertrail-remote: sends TUIO cursors and accelerometer tilts to embertrail over UDP.
 #include <arpa/inet.h>
+#include <ip/UdpSocket.h>
 #include <netdb.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <iostream>
 #include <thread>
-
-#include <ip/UdpSocket.h>
 
 #include "commandLine.h"
 #include "gesture.h"
@@ -56,7 +55,8 @@ int run(const remote::Command& command) {
     remote::TuioFrames tuio(sourceName());
 
     switch (command.kind) {
-        case remote::Command::Kind::help: break;
+        case remote::Command::Kind::help:
+            break;
         case remote::Command::Kind::gesture: {
             const auto cursors =
                 remote::stroke(command.shape, command.seconds, command.fps, command.id);
@@ -85,8 +85,12 @@ int run(const remote::Command& command) {
         }
         case remote::Command::Kind::tilt:
             send(socket, remote::accelerometerPacket(command.q, command.w, command.e));
-            std::cout << "embertrail-remote: sent the tilt " << command.q << " " << command.w
-                      << " " << command.e << " to " << where << std::endl;
+            std::cout << "embertrail-remote: sent the tilt " << command.q << " " << command.w << " "
+                      << command.e << " to " << where << std::endl;
+            break;
+        case remote::Command::Kind::clear:
+            send(socket, remote::messagePacket({"/embertrail/clear", {}}));
+            std::cout << "embertrail-remote: sent a clear to " << where << std::endl;
             break;
         case remote::Command::Kind::replay: {
             std::ifstream file;

@@ -47,9 +47,15 @@ Packet messagePacket(const Message& message) {
         stream << osc::BeginMessage(message.address.c_str());
         for (const Argument& argument : message.arguments) {
             switch (argument.type) {
-                case 'i': stream << argument.integer; break;
-                case 's': stream << argument.text.c_str(); break;
-                default: stream << argument.real; break;
+                case 'i':
+                    stream << argument.integer;
+                    break;
+                case 's':
+                    stream << argument.text.c_str();
+                    break;
+                default:
+                    stream << argument.real;
+                    break;
             }
         }
         stream << osc::EndMessage;

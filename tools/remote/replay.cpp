@@ -36,7 +36,9 @@ Argument argumentOf(char type, const std::string& text, const std::string& where
             }
             argument.real = float(real);
             break;
-        case 's': argument.text = text; break;
+        case 's':
+            argument.text = text;
+            break;
         default:
             throw std::runtime_error(where + "type '" + std::string(1, type) +
                                      "' is not one of i, f, s");
