@@ -66,6 +66,26 @@ TEST_F(RemoteControl, EchoesWhatOscsendSendsAndDrawsDiscsAtTheCursor) {
     EXPECT_EQ(program.standardError(), "");
 }
 
+TEST_F(RemoteControl, AClearFromTheNetworkClearsTheSceneAsAPressDoes) {
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(oscsend("/tuio/2Dcur sifffff set 1 0.5 0.5 0 0 0"), 0);
+    }
+    const int x = 512, y = 384;
+    ASSERT_TRUE(session.waitForPixel(x, y, discRed, 20)) << "no discs at the cursor";
+    ASSERT_EQ(oscsend("/embertrail/clear"), 0);
+    ASSERT_TRUE(program.waitForOutput("clear\n", 20)) << program.standardOutput();
+    // Nothing red left anywhere: no discs, no polyline, no trail.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Screenshot shot = session.capture();
+    while (shot.count(discRed, 0, 40, shot.width, shot.height) > 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        shot = session.capture();
+    }
+    EXPECT_EQ(shot.count(discRed, 0, 40, shot.width, shot.height), 0);
+    EXPECT_EQ(shot.count(orange, 0, 40, shot.width, shot.height), shot.width * (shot.height - 40))
+        << "something is still drawn below the status line";
+}
+
 TEST_F(RemoteControl, HostileDatagramsLeaveItAnsweringAndEscapeEndsItCleanly) {
     const oscudp::Socket sender;
     for (const oscpackets::Malformed& bad : oscpackets::malformedPackets()) {
