@@ -158,6 +158,7 @@ void testApp::mouseDragged(int x, int y, int) {
     const float px = float(x);
     const float py = float(y);
     pts.push_back(ofPoint(px, py, 0));
+    if (trailLimit > 0 && pts.size() > trailLimit) pts.erase(pts.begin());
     for (int i = 0; i < particlesPerDrag; ++i) {
         particle burst;
         burst.pos.set(px, py, 0);

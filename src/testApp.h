@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "ofMain.h"
@@ -37,6 +38,8 @@ public:
     float q = 0;
     float w = 0;
     float e = 0;
+    //! Past this many trail points the oldest goes; 0 keeps every point until a press.
+    std::size_t trailLimit = 0;
 
 private:
     void takeOscMessages();

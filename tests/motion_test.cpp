@@ -140,6 +140,20 @@ TEST(Drag, TwoHundredDragsBetweenFramesAreThinnedAtTheNextStep) {
     EXPECT_NEAR(app.particles.front().pos.x, 80, 2.5);
 }
 
+TEST(Drag, PastTheTrailLimitTheOldestPointGoesAndTheParticlesKeepTheirOwnCap) {
+    testApp app;
+    app.trailLimit = 3;
+    for (int i = 0; i < 7; ++i) app.mouseDragged(10 * i, i, 0);
+    ASSERT_EQ(app.pts.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(app.pts[std::size_t(i)].x, 10 * (i + 4)) << i;
+    EXPECT_EQ(app.particles.size(), 35u);
+
+    // Without a limit, the trail keeps every point.
+    testApp unlimited;
+    for (int i = 0; i < 700; ++i) unlimited.mouseDragged(i, i, 0);
+    EXPECT_EQ(unlimited.pts.size(), 700u);
+}
+
 TEST(Press, ClearsBothListsAndTheNextDragStartsAfresh) {
     testApp app;
     app.q = 0.25f;

@@ -1,0 +1,89 @@
+// The real program's command line: help, the version, a bound on the trail, and bad command
+// lines, which end it before it opens anything.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "shellRun.h"
+#include "xsession.h"
+
+using xsession::orange;
+using xsession::ProgramRun;
+using xsession::XvfbSession;
+
+namespace {
+
+// Without a display: whatever gets as far as opening the window fails there instead.
+shellrun::Result runWithoutDisplay(const std::string& arguments) {
+    return shellrun::run("env -u DISPLAY " + std::string(EMBERTRAIL_BINARY) + " " + arguments);
+}
+
+TEST(CommandLine, HelpAndVersionAnswerWithoutOpeningAnything) {
+    const shellrun::Result help = runWithoutDisplay("--help");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: embertrail [--max-trail N]\n", 0), 0u) << help.out;
+    for (const char* part : {"--max-trail N", "--help", "--version", "/embertrail/clear"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(help.err, "");
+
+    const shellrun::Result version = runWithoutDisplay("--version");
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "embertrail " EMBERTRAIL_VERSION "\n");
+}
+
+TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
+    const struct {
+        const char* arguments;
+        const char* reason;
+    } cases[] = {
+        {"--max-trail -1",
+         "--max-trail takes a whole number of points from 1 to 100000000, not \"-1\""},
+        {"--max-trail 0", "not \"0\""},
+        {"--max-trail abc", "not \"abc\""},
+        {"--max-trail=2.5", "not \"2.5\""},
+        {"--max-trail 99999999999999999999", "not \"99999999999999999999\""},
+        {"--max-trail", "--max-trail needs a value"},
+        {"--verbose", "unknown option --verbose"},
+        {"-x", "unknown option -x"},
+        {"picture.png", "unexpected argument \"picture.png\""},
+    };
+    for (const auto& bad : cases) {
+        const shellrun::Result run = runWithoutDisplay(bad.arguments);
+        EXPECT_EQ(run.status, 2) << bad.arguments << ": " << run.err;
+        EXPECT_EQ(run.out, "") << bad.arguments;
+        // The reason comes first, on one line.
+        const std::string first = run.err.substr(0, run.err.find('\n'));
+        EXPECT_EQ(first.rfind("embertrail: ", 0), 0u) << bad.arguments << ": " << run.err;
+        const std::string reason = bad.reason;
+        EXPECT_TRUE(first.size() >= reason.size() &&
+                    first.compare(first.size() - reason.size(), reason.size(), reason) == 0)
+            << bad.arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("usage: embertrail [--max-trail N]\n"), std::string::npos)
+            << bad.arguments;
+    }
+}
+
+TEST(CommandLine, WithATrailBoundItRunsAsWithout) {
+    // The program started with its options by a script of two lines.
+    const std::string script =
+        testing::TempDir() + "embertrail-bounded-" + std::to_string(getpid());
+    std::ofstream(script) << "#!/bin/sh\nexec " EMBERTRAIL_BINARY " --max-trail 1000\n";
+    chmod(script.c_str(), 0700);
+    XvfbSession session;
+    ProgramRun program(session, script);
+    EXPECT_TRUE(session.waitForPixel(512, 384, orange, 20)) << program.standardError();
+    EXPECT_EQ(session.shell("oscsend 127.0.0.1 12345 /tuio/2Dcur sifffff set 1 0.5 0.5 0 0 0"), 0);
+    EXPECT_TRUE(program.waitForOutput("1 0.5 0.5\n", 20)) << program.standardOutput();
+    ASSERT_EQ(session.shell("xdotool key Escape"), 0);
+    const auto status = program.waitForExit(20);
+    std::remove(script.c_str());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program.standardError();
+}
+
+}  // namespace
