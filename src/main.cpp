@@ -10,7 +10,7 @@
 #include "testApp.h"
 
 namespace {
-const char* const usageLine = "usage: embertrail [--max-trail N]";
+const char* const usageLine = "Usage: embertrail [--max-trail N]";
 const std::size_t largestTrailLimit = 100000000;
 
 const char* const helpText =

@@ -36,7 +36,8 @@ std::set<std::string> wordsOf(const std::string& text, const std::string& separa
 
 TEST(Install, PutsBothProgramsAndTheDesktopEntryUnderThePrefixAndTheyRunFromThere) {
     const std::string prefix = temporaryFolder();
-    const auto install = shellrun::run("cmake --install " EMBERTRAIL_BUILD_DIR " --prefix " + prefix);
+    const auto install =
+        shellrun::run("cmake --install " EMBERTRAIL_BUILD_DIR " --prefix " + prefix);
     ASSERT_EQ(install.status, 0) << install.err;
     const std::string program = prefix + "/bin/embertrail";
     const std::string remote = prefix + "/bin/embertrail-remote";
@@ -44,8 +45,9 @@ TEST(Install, PutsBothProgramsAndTheDesktopEntryUnderThePrefixAndTheyRunFromTher
     EXPECT_TRUE(isExecutable(remote));
 
     const std::string entry = shellrun::slurp(prefix + "/share/applications/embertrail.desktop");
-    for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=embertrail\n",
-                             "\nExec=embertrail\n", "\nTerminal=false\n", "\nCategories=Graphics;\n"}) {
+    for (const char* line :
+         {"[Desktop Entry]\n", "\nType=Application\n", "\nName=embertrail\n", "\nExec=embertrail\n",
+          "\nTerminal=false\n", "\nCategories=Graphics;\n"}) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     }
 
@@ -73,21 +75,25 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     const std::string deb = found.out.substr(0, found.out.find('\n'));
 
     const auto contents = shellrun::run("dpkg-deb -c " + deb);
-    for (const char* path : {"./usr/bin/embertrail\n", "./usr/bin/embertrail-remote\n",
-                             "./usr/share/applications/embertrail.desktop\n"}) {
-        EXPECT_NE(contents.out.find(path), std::string::npos) << path << " not in\n" << contents.out;
+    for (const char* path :
+         {"./usr/bin/embertrail\n", "./usr/bin/embertrail-remote\n",
+          "./usr/share/applications/embertrail.desktop\n", "./usr/share/man/man1/embertrail.1.gz\n",
+          "./usr/share/man/man1/embertrail-remote.1.gz\n", "./usr/share/doc/embertrail/copyright\n",
+          "./usr/share/doc/embertrail/changelog.gz\n"}) {
+        EXPECT_NE(contents.out.find(path), std::string::npos) << path << " not in\n"
+                                                              << contents.out;
     }
 
     // Every shared library the two programs name, by the package that ships it here.
     const std::set<std::string> depends =
         wordsOf(shellrun::run("dpkg-deb -f " + deb + " Depends").out, ", \n");
-    const std::string binaries =
-        std::string(EMBERTRAIL_PROGRAM) + " " + EMBERTRAIL_REMOTE;
-    const auto owners = shellrun::run(
-        "for lib in $(readelf -d " + binaries +
-        " | sed -n 's/.*NEEDED.*\\[\\(.*\\)\\]/\\1/p' | sort -u); do"
-        "  path=$(ldd " + binaries + " | awk -v l=\"$lib\" '$1 == l { print $3; exit }');"
-        "  dpkg -S \"$(readlink -f \"$path\")\" | cut -d: -f1; done");
+    const std::string binaries = std::string(EMBERTRAIL_PROGRAM) + " " + EMBERTRAIL_REMOTE;
+    const auto owners = shellrun::run("for lib in $(readelf -d " + binaries +
+                                      " | sed -n 's/.*NEEDED.*\\[\\(.*\\)\\]/\\1/p' | sort -u); do"
+                                      "  path=$(ldd " +
+                                      binaries +
+                                      " | awk -v l=\"$lib\" '$1 == l { print $3; exit }');"
+                                      "  dpkg -S \"$(readlink -f \"$path\")\" | cut -d: -f1; done");
     ASSERT_EQ(owners.status, 0) << owners.err;
     const std::set<std::string> needed = wordsOf(owners.out, "\n");
     EXPECT_GE(needed.size(), 5u) << owners.out;
@@ -97,6 +103,17 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     for (const char* library : {"libglut3.12", "libglu1-mesa", "liboscpack1"}) {
         EXPECT_EQ(depends.count(library), 1u) << library;
     }
+    // With the versions the binaries need, as dpkg-shlibdeps reads them off the binaries.
+    const std::string dependsLine = shellrun::run("dpkg-deb -f " + deb + " Depends").out;
+    for (const char* versioned : {"libc6 (>= ", "libstdc++6 (>= ", "libglut3.12 (>= "}) {
+        EXPECT_NE(dependsLine.find(versioned), std::string::npos) << versioned << dependsLine;
+    }
+
+    // What a distribution checks a package with: no error and no warning.
+    const auto lint = shellrun::run("lintian --fail-on error,warning " + deb);
+    EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+    EXPECT_EQ(lint.out.find("E: "), std::string::npos) << lint.out;
+    EXPECT_EQ(lint.out.find("W: "), std::string::npos) << lint.out;
 
     // Unpacked as apt would, the programs run from /usr/bin of the package.
     const std::string root = folder + "/root";

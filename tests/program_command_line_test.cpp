@@ -25,7 +25,7 @@ shellrun::Result runWithoutDisplay(const std::string& arguments) {
 TEST(CommandLine, HelpAndVersionAnswerWithoutOpeningAnything) {
     const shellrun::Result help = runWithoutDisplay("--help");
     EXPECT_EQ(help.status, 0) << help.err;
-    EXPECT_EQ(help.out.rfind("usage: embertrail [--max-trail N]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: embertrail [--max-trail N]\n", 0), 0u) << help.out;
     for (const char* part : {"--max-trail N", "--help", "--version", "/embertrail/clear"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
@@ -63,7 +63,7 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         EXPECT_TRUE(first.size() >= reason.size() &&
                     first.compare(first.size() - reason.size(), reason.size(), reason) == 0)
             << bad.arguments << ": " << run.err;
-        EXPECT_NE(run.err.find("usage: embertrail [--max-trail N]\n"), std::string::npos)
+        EXPECT_NE(run.err.find("Usage: embertrail [--max-trail N]\n"), std::string::npos)
             << bad.arguments;
     }
 }

@@ -34,6 +34,7 @@ int wholeNumberBetween(const std::string& what, const std::string& text, int low
 // The words and the options of a command line, as they were given.
 struct Arguments {
     bool help = false;
+    bool version = false;
     std::vector<std::string> words;
     std::vector<std::pair<std::string, std::string>> options;
 };
@@ -44,6 +45,10 @@ Arguments readArguments(const std::vector<std::string>& arguments) {
         std::string argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             read.help = true;
+            return read;
+        }
+        if (argument == "--version") {
+            read.version = true;
             return read;
         }
         // Negative numbers are values, so only a double dash starts an option.
@@ -150,6 +155,10 @@ Command parseCommandLine(const std::vector<std::string>& arguments) {
     const Arguments read = readArguments(arguments);
     Command command;
     if (read.help) return command;
+    if (read.version) {
+        command.kind = Command::Kind::version;
+        return command;
+    }
     for (const auto& [option, value] : read.options) applyOption(option, value, command);
     if (read.words.empty()) {
         throw UsageError("say what to send: gesture, cursor, tilt, clear or replay");
@@ -196,6 +205,7 @@ options:
   --host HOST        where embertrail runs (127.0.0.1)
   --port PORT        its UDP port (12345)
   --help             this text
+  --version          the version
 
 TUIO goes out as TUIO 1.1 on /tuio/2Dcur, one bundle per frame (source, alive, set, fseq);
 the tilt as /msaremote/accelerometer with three floats; clear as /embertrail/clear.

@@ -10,7 +10,7 @@
 namespace remote {
 
 struct Command {
-    enum class Kind { help, gesture, cursor, tilt, clear, replay };
+    enum class Kind { help, version, gesture, cursor, tilt, clear, replay };
     Kind kind = Kind::help;
     std::string host = "127.0.0.1";
     int port = 12345;

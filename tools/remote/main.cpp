@@ -56,6 +56,7 @@ int run(const remote::Command& command) {
 
     switch (command.kind) {
         case remote::Command::Kind::help:
+        case remote::Command::Kind::version:
             break;
         case remote::Command::Kind::gesture: {
             const auto cursors =
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
     }
     if (command.kind == remote::Command::Kind::help) {
         std::cout << remote::usage();
+        return 0;
+    }
+    if (command.kind == remote::Command::Kind::version) {
+        std::cout << "embertrail-remote " EMBERTRAIL_VERSION "\n";
         return 0;
     }
     try {
