@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI builds with warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitized fuzz package bench bench-deps clean
+.PHONY: all deps configure build run test test-sanitized fuzz package test-fresh-root bench bench-deps clean
 
 all: build
 
@@ -60,6 +60,12 @@ fuzz: deps
 # A Debian package of both programs: sudo apt install ./$(BUILD_DIR)/embertrail_*.deb
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# Installs that package into a fresh Debian root (debootstrap; needs root and the network) and
+# runs the installed program there.
+test-fresh-root: package
+	@sh tools/install-deps.sh debootstrap
+	sh tools/fresh-root-test.sh $$(ls $(BUILD_DIR)/embertrail_*.deb | head -1)
 
 # The benchmarks build optimised in a folder of their own and end with one summary table.
 BENCH_DIR ?= build-bench

@@ -1,9 +1,12 @@
-# cmake --install: both programs in bin/, the desktop entry in share/applications/.
+# cmake --install: both programs in bin/, the desktop entry in share/applications/, a
+# systemd user unit in lib/systemd/user/.
 # make package: the same as a Debian package, with CPack.
 include(GNUInstallDirs)
 install(TARGETS embertrail-remote RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/embertrail.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/embertrail.service
+        DESTINATION lib/systemd/user)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
