@@ -192,6 +192,32 @@ TEST_F(FrameCycleTest, PointerEventsAfterTheFirstFrameReachTheApp) {
     EXPECT_EQ(app.mouseY, 4);
 }
 
+TEST_F(FrameCycleTest, WheelTicksAreNeitherPressesNorReleasesNorTheButtonOfADrag) {
+    cycle.start();
+    cycle.display();
+    take();
+    // Every pointer button is held in turn while the wheel turns both ways, down and sideways.
+    for (int held = 0; held <= 2; ++held) {
+        SCOPED_TRACE(testing::Message() << "button " << held << " held");
+        cycle.mouseButton(held, true, 10, 20);
+        for (int wheel = 3; wheel <= 6; ++wheel) {
+            cycle.mouseButton(wheel, true, 11, 21);
+            cycle.mouseButton(wheel, false, 11, 21);
+        }
+        cycle.mouseMotion(30, 40, true);
+        cycle.mouseButton(held, false, 30, 40);
+        const std::string b = std::to_string(held);
+        EXPECT_EQ(take(), (Calls{"mousePressed(10,20," + b + ")", "mouseDragged(30,40," + b + ")",
+                                 "mouseReleased(30,40," + b + ")", "mouseReleased()"}));
+    }
+    // With no button held the ticks are dropped just the same.
+    for (int wheel = 3; wheel <= 6; ++wheel) {
+        cycle.mouseButton(wheel, true, 1, 2);
+        cycle.mouseButton(wheel, false, 1, 2);
+    }
+    EXPECT_EQ(take(), Calls{});
+}
+
 TEST_F(FrameCycleTest, EscapeEndsTheProcessAfterKeyPressedAndOtherKeysDoNot) {
     cycle.keyPressed('q');
     cycle.specialKeyPressed(100);  // GLUT_KEY_LEFT
