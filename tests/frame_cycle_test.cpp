@@ -1,7 +1,11 @@
 // The runner's frame cycle and input dispatch, driven without a window.
 #include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,6 +113,9 @@ protected:
 };
 
 TEST_F(FrameCycleTest, SetupAndOneUpdateThenUpdateAndDrawAlternate) {
+    std::srand(5);
+    const int firstDraw = std::rand();
+    std::srand(5);
     cycle.start();
     EXPECT_EQ(take(), (Calls{"setup", "update"}));
 
@@ -124,6 +131,7 @@ TEST_F(FrameCycleTest, SetupAndOneUpdateThenUpdateAndDrawAlternate) {
     EXPECT_EQ(take(), (Calls{"update", "postRedisplay", "beginFrame", "draw", "endFrame", "swap",
                              "update", "postRedisplay", "beginFrame", "draw", "endFrame", "swap"}));
     EXPECT_EQ(ofGetFrameNum(), 3);
+    EXPECT_EQ(std::rand(), firstDraw) << "the frame cycle reseeded or drew from the generator";
 }
 
 TEST_F(FrameCycleTest, EveryFrameIsClearedToTheBackgroundAtTheCurrentSize) {
@@ -184,6 +192,32 @@ TEST_F(FrameCycleTest, PointerEventsAfterTheFirstFrameReachTheApp) {
     EXPECT_EQ(app.mouseY, 4);
 }
 
+TEST_F(FrameCycleTest, WheelTicksAreNeitherPressesNorReleasesNorTheButtonOfADrag) {
+    cycle.start();
+    cycle.display();
+    take();
+    // Every pointer button is held in turn while the wheel turns both ways, down and sideways.
+    for (int held = 0; held <= 2; ++held) {
+        SCOPED_TRACE(testing::Message() << "button " << held << " held");
+        cycle.mouseButton(held, true, 10, 20);
+        for (int wheel = 3; wheel <= 6; ++wheel) {
+            cycle.mouseButton(wheel, true, 11, 21);
+            cycle.mouseButton(wheel, false, 11, 21);
+        }
+        cycle.mouseMotion(30, 40, true);
+        cycle.mouseButton(held, false, 30, 40);
+        const std::string b = std::to_string(held);
+        EXPECT_EQ(take(), (Calls{"mousePressed(10,20," + b + ")", "mouseDragged(30,40," + b + ")",
+                                 "mouseReleased(30,40," + b + ")", "mouseReleased()"}));
+    }
+    // With no button held the ticks are dropped just the same.
+    for (int wheel = 3; wheel <= 6; ++wheel) {
+        cycle.mouseButton(wheel, true, 1, 2);
+        cycle.mouseButton(wheel, false, 1, 2);
+    }
+    EXPECT_EQ(take(), Calls{});
+}
+
 TEST_F(FrameCycleTest, EscapeEndsTheProcessAfterKeyPressedAndOtherKeysDoNot) {
     cycle.keyPressed('q');
     cycle.specialKeyPressed(100);  // GLUT_KEY_LEFT
@@ -197,9 +231,7 @@ TEST_F(FrameCycleTest, EscapeEndsTheProcessAfterKeyPressedAndOtherKeysDoNot) {
 class LoggingBaseWindow : public ofAppBaseWindow {
 public:
     explicit LoggingBaseWindow(Log& log) : log(log) {}
-    void setupOpenGL(int w, int h, int mode) override {
-        log.add(call("setupOpenGL", w, h, mode));
-    }
+    void setupOpenGL(int w, int h, int mode) override { log.add(call("setupOpenGL", w, h, mode)); }
     void initializeWindow() override { log.add("initializeWindow"); }
     void runAppViaInfiniteLoop() override {
         const ofBaseApp* app = ofGetRunnerState().app;
@@ -236,6 +268,38 @@ TEST(Runner, StartsTheWindowThenHandsTheAppToItsLoopAndDeletesItAtExit) {
     ofExitCallback();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"exit", "deleted"}));
     ofGetRunnerState() = ofRunnerState{};
+}
+
+// The seed is s ^ u ^ p from the seconds and microseconds of the time of day and the process id,
+// so the draws that follow ofRunApp must come from the seed of one microsecond between the clock
+// readings taken around it; without the seeding they would go on from the test's own seed.
+TEST(Runner, SeedsTheGeneratorFromTheTimeOfDayAndTheProcessId) {
+    Log log;
+    LoggingBaseWindow window(log);
+    ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
+    std::srand(1);
+    timeval before;
+    gettimeofday(&before, nullptr);
+    ofRunApp(new LoggingApp(log));
+    timeval after;
+    gettimeofday(&after, nullptr);
+    const int first = std::rand();
+    const int second = std::rand();
+    ofExitCallback();
+    ofGetRunnerState() = ofRunnerState{};
+
+    const auto microseconds = [](const timeval& time) {
+        return std::int64_t(time.tv_sec) * 1000000 + time.tv_usec;
+    };
+    bool matched = false;
+    for (std::int64_t t = microseconds(before); t <= microseconds(after) && !matched; ++t) {
+        const long seconds = long(t / 1000000);
+        const long micro = long(t % 1000000);
+        std::srand(unsigned(seconds ^ micro ^ getpid()));
+        matched = std::rand() == first && std::rand() == second;
+    }
+    EXPECT_TRUE(matched) << "no seed of the time and process id gives the draws " << first << ", "
+                         << second;
 }
 
 TEST(ScreenSetup, PlaneZeroMapsOntoWindowPixelsTopLeftOrigin) {

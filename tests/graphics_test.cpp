@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 namespace {
 
 using Graphics = RecordingTest;
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // --- Circles ---------------------------------------------------------------------------------
 
@@ -34,6 +37,38 @@ TEST(CircleVertices, InscribedPolygonStartsAtZeroAngle) {
     }
     // y grows downward on screen, so vertex 5 (about 82°) lies below the centre.
     EXPECT_GT(vertices[5].y, 79.0f);
+}
+
+// Vertex k is (x + r cos θk, y + r sin θk) with θk = k · 2π / 22, all in single precision. The
+// circles are ones where working the angle and its cosine and sine out in double shows.
+TEST_F(Graphics, CircleVerticesAreSinglePrecisionBitForBit) {
+    const struct {
+        float x, y, radius;
+    } circles[] = {{0, 0, 1}, {100, 50, 30}, {7, 9, 200}, {512.5f, 383.25f, -47.5f}};
+    const float twoPi = 6.28318548f;
+    for (const auto& c : circles) {
+        SCOPED_TRACE(testing::Message()
+                     << "circle at " << c.x << ", " << c.y << " radius " << c.radius);
+        recorder.primitives.clear();
+        ofCircle(c.x, c.y, c.radius);
+        ASSERT_EQ(recorder.primitives.size(), 1u);
+        const std::vector<ofPoint>& vertices = recorder.primitives[0].vertices;
+        ASSERT_EQ(vertices.size(), 22u);
+        int doubleDiffers = 0;
+        for (int k = 0; k < 22; ++k) {
+            const float angle = float(k) * twoPi / 22.0f;
+            EXPECT_TRUE(sameBits(vertices[k].x, c.x + c.radius * std::cos(angle)))
+                << "vertex " << k;
+            EXPECT_TRUE(sameBits(vertices[k].y, c.y + c.radius * std::sin(angle)))
+                << "vertex " << k;
+            const double wide = k * 2 * M_PI / 22;
+            if (!sameBits(vertices[k].x, c.x + c.radius * float(std::cos(wide))) ||
+                !sameBits(vertices[k].y, c.y + c.radius * float(std::sin(wide)))) {
+                ++doubleDiffers;
+            }
+        }
+        EXPECT_GT(doubleDiffers, 0) << "the double-precision angles would pass";
+    }
 }
 
 TEST(CircleVertices, ZeroRadiusCollapsesAndNegativeRadiusIsTheHalfTurnedPolygon) {
@@ -88,6 +123,52 @@ TEST(CatmullRom, SpanRunsFromSecondToThirdPointWithExactSamples) {
     for (int k = 0; k < 20; ++k) {
         const double t = k / 19.0;
         EXPECT_NEAR(dip[k].y, t * t * t - t * t, 1e-6) << "sample " << k;
+    }
+}
+
+// Each sample is 0.5 (2 P1 + (P2 - P0) t + (2 P0 - 5 P1 + 4 P2 - P3) t² + (3 P1 - P0 - 3 P2 + P3)
+// t³) in single precision, with t = k / 19 in float too: spans where evaluating in double gives
+// other floats at several samples.
+TEST_F(Graphics, CurveSamplesAreSinglePrecisionBitForBit) {
+    const float spans[][2][4] = {
+        {{-37.5f, 1023.75f, 6.25f, 767.5f}, {3.3f, 7.7f, 1.1f, 9.9f}},
+        {{100.25f, 210.75f, 305.5f, 412.125f}, {512, 384, 640, 200}},
+        {{0, 10, 20, 30.5f}, {200, 350, 500, 650}},
+    };
+    const auto sample = [](const float p[4], float t) {
+        return 0.5f *
+               (2 * p[1] + (p[2] - p[0]) * t + (2 * p[0] - 5 * p[1] + 4 * p[2] - p[3]) * (t * t) +
+                (3 * p[1] - p[0] - 3 * p[2] + p[3]) * (t * t * t));
+    };
+    const auto wideSample = [](const float p[4], double t) {
+        const double p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
+        return float(0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * (t * t) +
+                            (3 * p1 - p0 - 3 * p2 + p3) * (t * t * t)));
+    };
+    for (const auto& span : spans) {
+        const float* xs = span[0];
+        const float* ys = span[1];
+        SCOPED_TRACE(testing::Message() << "span from " << xs[1] << ", " << ys[1]);
+        recorder.primitives.clear();
+        ofNoFill();
+        ofBeginShape();
+        for (int i = 0; i < 4; ++i) ofCurveVertex(xs[i], ys[i]);
+        ofEndShape(false);
+        ASSERT_EQ(recorder.primitives.size(), 1u);
+        const std::vector<ofPoint>& samples = recorder.primitives[0].vertices;
+        ASSERT_EQ(samples.size(), 20u);
+        int doubleDiffers = 0;
+        for (int k = 0; k < 20; ++k) {
+            const float t = float(k) / 19.0f;
+            EXPECT_TRUE(sameBits(samples[k].x, sample(xs, t))) << "sample " << k;
+            EXPECT_TRUE(sameBits(samples[k].y, sample(ys, t))) << "sample " << k;
+            EXPECT_EQ(samples[k].z, 0.0f);
+            if (!sameBits(samples[k].x, wideSample(xs, k / 19.0)) ||
+                !sameBits(samples[k].y, wideSample(ys, k / 19.0))) {
+                ++doubleDiffers;
+            }
+        }
+        EXPECT_GE(doubleDiffers, 3) << "evaluating in double would pass";
     }
 }
 

@@ -201,6 +201,42 @@ TEST(MotionStep, TrailWandersThenDriftsByTwentyTimesTheTilt) {
     }
 }
 
+// Velocities whose damped value differs, in the last bit, between the double-precision product
+// and the single-precision one (v * 0.59f), which agree only about half the time.
+TEST(ParticleUpdate, DampsByADoubleProductRoundedToFloat) {
+    const struct {
+        float velocity;
+        float damped;  // float(double(velocity) * 0.59)
+    } cases[] = {
+        {0.1f, 0x1.e353f8p-5f},        {-0.77f, -0x1.d13404p-2f}, {0.123f, 0x1.293f2ap-4f},
+        {0.33333334f, 0x1.92c5fap-3f}, {0.2f, 0x1.e353f8p-4f},    {-0.2f, -0x1.e353f8p-4f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "velocity " << c.velocity);
+        ASSERT_NE(c.velocity * 0.59f, c.damped) << "the single-precision product would pass";
+
+        // The particle's own step, with the velocity in x and then in y.
+        particle p;
+        p.pos.set(5, 6, 0);
+        p.vel.set(c.velocity, 0.5f, 0);
+        p.update();
+        EXPECT_EQ(p.vel.x, c.damped);
+        EXPECT_EQ(p.pos.x, 5 + c.velocity) << "moved by the velocity from before the step";
+        p.vel.set(0.5f, c.velocity, 0);
+        p.update();
+        EXPECT_EQ(p.vel.y, c.damped);
+
+        // The motion step, which moves each particle through the same damping.
+        testApp app;
+        particle moving;
+        moving.vel.set(c.velocity, -c.velocity, 0);
+        app.particles.push_back(moving);
+        app.update();
+        EXPECT_EQ(app.particles[0].vel.x, c.damped);
+        EXPECT_EQ(app.particles[0].vel.y, -c.damped);
+    }
+}
+
 TEST(MotionStep, ParticlesCoastDriftAndComeToRest) {
     testApp app;
     app.q = 0.1f;

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "osc_packets.h"
 #include "osc_udp.h"
@@ -86,30 +92,104 @@ TEST_F(RemoteControl, AClearFromTheNetworkClearsTheSceneAsAPressDoes) {
         << "something is still drawn below the status line";
 }
 
-TEST_F(RemoteControl, HostileDatagramsLeaveItAnsweringAndEscapeEndsItCleanly) {
+// The program with the probe preloaded that holds its main thread at each key press, before the
+// press reaches the program, until the test lets it go. Meanwhile the receive thread goes on.
+class HeldAtKeys : public ::testing::Test {
+protected:
+    HeldAtKeys() {
+        char name[] = "/tmp/embertrail-probe-XXXXXX";
+        directory = mkdtemp(name);
+        const char* preloaded = std::getenv("LD_PRELOAD");
+        const std::string previous = preloaded ? preloaded : "";
+        // Anything already preloaded (the sanitizer build's own library) stays.
+        setenv("LD_PRELOAD", (std::string(PROBE_LIBRARY) + " " + previous).c_str(), 1);
+        setenv("EMBERTRAIL_PROBE_DIR", directory.c_str(), 1);
+        setenv("EMBERTRAIL_PROBE_HOLD_KEYS", "1", 1);
+        program.emplace(session);
+        // The helpers run later (xdotool, oscsend) need no probe.
+        if (previous.empty()) {
+            unsetenv("LD_PRELOAD");
+        } else {
+            setenv("LD_PRELOAD", previous.c_str(), 1);
+        }
+        unsetenv("EMBERTRAIL_PROBE_DIR");
+        unsetenv("EMBERTRAIL_PROBE_HOLD_KEYS");
+    }
+    ~HeldAtKeys() override {
+        program.reset();
+        std::filesystem::remove_all(directory);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(session.waitForPixel(512, 384, orange, 20)) << program->standardError();
+    }
+
+    bool waitUntilHeld(double seconds) const {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
+        while (!std::filesystem::exists(directory + "/key-held")) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    void release() const { std::ofstream(directory + "/key-release").put('\n'); }
+
+    std::string directory;
+    XvfbSession session;
+    std::optional<ProgramRun> program;
+};
+
+// Bytes waiting in the receive buffer of the UDP socket bound to port, from /proc/net/udp.
+long udpBytesWaiting(int port) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);
+    char local[16];
+    std::snprintf(local, sizeof local, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localAddress, remoteAddress, state, queues;
+        fields >> slot >> localAddress >> remoteAddress >> state >> queues;
+        if (localAddress.size() > 5 &&
+            localAddress.compare(localAddress.size() - 5, 5, local) == 0) {
+            return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+        }
+    }
+    return -1;
+}
+
+TEST_F(HeldAtKeys, HostileDatagramsLeaveItAnsweringAndMessagesQueuedAtEscapeAreNotEchoed) {
     const oscudp::Socket sender;
     for (const oscpackets::Malformed& bad : oscpackets::malformedPackets()) {
         sender.sendTo(oscPort, bad.bytes);
     }
     sender.sendTo(oscPort,
                   oscpackets::message("/msaremote/accelerometer", "f", oscpackets::f32(0.25f)));
-    ASSERT_TRUE(program.waitForOutput("0.25 0 0\n", 20)) << program.standardError();
+    ASSERT_TRUE(program->waitForOutput("0.25 0 0\n", 20)) << program->standardError();
 
-    // Escape with a burst still arriving: whatever is queued then is neither taken nor echoed.
+    // Escape reaches the main thread and is held there, between two frames. Every cursor sent
+    // now is read by the receive thread and queued, and still queued when the press is handled.
     session.shell("xdotool mousemove 600 500");
-    for (int i = 0; i < 200; ++i) sender.sendTo(oscPort, oscpackets::tuioSet(1, 0.5f, 0.5f));
     ASSERT_EQ(session.shell("xdotool key Escape"), 0);
-    const auto status = program.waitForExit(20);
+    ASSERT_TRUE(waitUntilHeld(20)) << "the key press never reached the main thread";
+    for (int i = 0; i < 200; ++i) sender.sendTo(oscPort, oscpackets::tuioSet(1, 0.5f, 0.5f));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (udpBytesWaiting(oscPort) != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(udpBytesWaiting(oscPort), 0) << "the receive thread did not read the cursors";
+    // The last datagram read is parsed and queued a moment later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    release();
+
+    const auto status = program->waitForExit(20);
     ASSERT_TRUE(status) << "Escape did not end the program";
     EXPECT_EQ(*status, 0);
-    std::istringstream lines(program.standardOutput());
-    std::string line;
-    int echoed = 0;
-    while (std::getline(lines, line)) {
-        if (line == "1 0.5 0.5") ++echoed;
-    }
-    EXPECT_LE(echoed, 200);
-    EXPECT_EQ(program.standardOutput().back(), '\n');
+    const std::string output = program->standardOutput();
+    EXPECT_EQ(output.find("1 0.5 0.5"), std::string::npos)
+        << "a message queued at Escape was echoed";
+    EXPECT_EQ(output, startLine + "0.25 0 0\n");
 }
 
 TEST(RemoteControlStart, APortAlreadyTakenEndsItWithTheReasonBeforeAnyFrame) {

@@ -30,6 +30,41 @@ TEST(Random, ScalesKnownDrawsOntoTheRange) {
     }
 }
 
+// Draws where the order of the roundings shows: the product (high - low) * r is formed in single
+// precision from r already rounded to float, and only then scaled and added to low in double.
+TEST(Random, ProductInSinglePrecisionThenScaleAndSumInDouble) {
+    struct Case {
+        float min, max;
+        int draw;
+        float expected;
+    };
+    const Case cases[] = {
+        {-3, 3, 1957747793, 0x1.3c252cp+1f},         {-3, 3, 1649760492, 0x1.9c003p+0f},
+        {-3, 3, 596516649, -0x1.555688p+0f},         {-3, 3, 1189641421, 0x1.4b977p-2f},
+        {-2.25f, 2.25f, 596516649, -0x1.0000e6p+0f}, {-2.25f, 2.25f, 1000000007, -0x1.3c774p-3f},
+        {-2.25f, 2.25f, 2000000001, 0x1.f0e23p+0f},  {-1, 1, 1957747793, 0x1.a586e4p-1f},
+        {-1, 1, 1189641421, 0x1.ba1f4p-4f},
+    };
+    // The careless forms this table tells apart from the rule.
+    const auto productRoundedOnce = [](const Case& c) {
+        const double product = double(c.max - c.min) * double(c.draw);
+        return float(c.min + double(float(product)) * (1.0 / 2147483648.0));
+    };
+    const auto productInDouble = [](const Case& c) {
+        return float(c.min + double(c.max - c.min) * double(c.draw) * (1.0 / 2147483648.0));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "ofRandom(" << c.min << ", " << c.max << ") with draw " << c.draw);
+        EXPECT_EQ(ofRandomFromDraw(c.min, c.max, c.draw), c.expected);
+        ASSERT_NE(productInDouble(c), c.expected) << "a product kept in double would pass";
+        // Twice a float is exact in either precision, so only the wider ranges tell these apart.
+        if (c.max - c.min != 2) {
+            ASSERT_NE(productRoundedOnce(c), c.expected) << "a product rounded once would pass";
+        }
+    }
+}
+
 TEST(Random, TakesOneDrawPerCallAndNoneForEqualBounds) {
     std::srand(1234);
     const int first = std::rand();

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 
+#include "osc_packets.h"
+#include "osc_udp.h"
 #include "xsession.h"
 
 using xsession::discRed;
@@ -25,6 +31,7 @@ const int path[][2] = {{200, 300}, {350, 345}, {500, 390}, {650, 435}, {800, 480
 // How far a particle may have wandered by the time of a capture. A slow machine draws fewer
 // frames in the meantime, so it only ever stays closer.
 const int wander = 60;
+const int oscPort = 12345;
 
 // Captures until done says so or the time runs out; the last capture either way.
 Screenshot captureUntil(const XvfbSession& session,
@@ -121,6 +128,83 @@ TEST_F(SceneOnScreen, DragLeavesRedDiscsAlongItsPathAndAPressClearsThem) {
     EXPECT_GT(cleared.count(lineRed, 0, 0, cleared.width, 40), 0);
     EXPECT_EQ(cleared.count(orange, 0, 40, cleared.width, cleared.height),
               cleared.width * (cleared.height - 40));
+}
+
+// Sends one bundle of cursors to the program's port, again and again on a thread of its own, so
+// that however fast the frames go, some of the trail has been laid only just now.
+class CursorStream {
+public:
+    explicit CursorStream(std::string bundle)
+        : thread([this, bundle = std::move(bundle)] {
+              while (!stopped) {
+                  sender.sendTo(oscPort, bundle);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~CursorStream() {
+        stopped = true;
+        thread.join();
+    }
+    CursorStream(const CursorStream&) = delete;
+    CursorStream& operator=(const CursorStream&) = delete;
+
+private:
+    const oscudp::Socket sender;
+    std::atomic<bool> stopped{false};
+    std::thread thread;
+};
+
+// Trail circle i is filled with the colour of point i - 1 at height y: red y and green 0.25 y,
+// each truncated and clamped to 0..255, blue 0. The cursors come in threes: one far below the
+// window, where y >= 1020 gives (255, 255, 0); then one at height 300 on the left, whose circle
+// therefore wears that yellow; then one at height 300 on the right, whose circle wears the
+// colour of the left one's height, (255, 75, 0) at first and more green as the tilt drifts both
+// down. Neither colour reads the same with its bytes in another order.
+TEST_F(SceneOnScreen, TrailCirclesWearTheColourOfThePointBeforeThem) {
+    using namespace oscpackets;
+    // A tilt of 0.25: circles of radius 50, and a drift of 5 pixels a frame downward.
+    const int radius = 50;
+    const oscudp::Socket sender;
+    sender.sendTo(oscPort,
+                  message("/msaremote/accelerometer", "fff", f32(0.25f) + f32(0) + f32(0)));
+    ASSERT_TRUE(program.waitForOutput("0.25 0 0\n", 20)) << program.standardError();
+    CursorStream stream(bundle(
+        {tuioSet(1, 0.3f, 2.0f), tuioSet(1, 0.3f, 300 / 768.0f), tuioSet(1, 0.7f, 300 / 768.0f)}));
+
+    const xsession::Rgb yellow{255, 255, 0};
+    const int half = 512;
+    // Pixels on the right in the colour of a point about as high as they are: the point before
+    // a circle there lay as high as the circle's centre, within a radius of the pixel, and the
+    // two have wandered apart by a few pixels a frame since. Green 96 to 100 is left out: that
+    // is the antialiased curve fading into the orange background.
+    const auto heightColoured = [&](const Screenshot& shot) {
+        int found = 0;
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = half; x < shot.width; ++x) {
+                const xsession::Rgb c = shot.at(x, y);
+                found += c.r == 255 && c.b == 0 && c.g > 0 && c.g < 255 &&
+                         (c.g < 96 || c.g > 100) && std::abs(4 * c.g - y) <= radius + 150;
+            }
+        }
+        return found;
+    };
+    const Screenshot shot = captureUntil(
+        session,
+        [&](const Screenshot& s) {
+            return s.count(yellow, 0, 0, half, s.height) > 1000 && heightColoured(s) > 1000;
+        },
+        20);
+    EXPECT_GT(shot.count(yellow, 0, 0, half, shot.height), 1000)
+        << "no yellow circles after the points below the window";
+    EXPECT_GT(heightColoured(shot), 1000) << "no circles coloured by the height of their point";
+    EXPECT_EQ(shot.count(yellow, half, 0, shot.width, shot.height), 0)
+        << "yellow circles after points inside the window";
+    // Nothing the program paints has any blue.
+    int blue = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) blue += shot.at(x, y).b != 0;
+    }
+    EXPECT_EQ(blue, 0) << "pixels with blue in them";
 }
 
 }  // namespace

@@ -9,6 +9,13 @@
 #include "ofScreenSetup.h"
 #include "ofUtils.h"
 
+namespace {
+// freeglut reports each tick of a scroll wheel as a press and a release of button 3 or 4 (5 or 6
+// sideways). Scrolling over the window is not a click: it must neither clear the scene nor
+// become the button that later drags report.
+bool isWheelTick(int button) { return button >= 3 && button <= 6; }
+}  // namespace
+
 ofFrameCycle::ofFrameCycle(ofRunnerState& state, ofFrameCycleWindow& window)
     : state(state), window(window) {}
 
@@ -49,7 +56,7 @@ void ofFrameCycle::display() {
 bool ofFrameCycle::pointerAccepted() const { return state.frameCount > 0; }
 
 void ofFrameCycle::mouseButton(int button, bool pressed, int x, int y) {
-    if (!pointerAccepted()) return;
+    if (!pointerAccepted() || isWheelTick(button)) return;
     ofBaseApp& app = *state.app;
     app.mouseX = x;
     app.mouseY = y;

@@ -30,7 +30,8 @@ public:
     //! A redraw: the pending full-screen switch, clear, coordinates, draw(), swap.
     void display();
 
-    //! A button went down (pressed) or up; GLUT numbers buttons 0 left, 1 middle, 2 right.
+    //! A button went down (pressed) or up; GLUT numbers buttons 0 left, 1 middle, 2 right, and
+    //! reports wheel ticks as buttons 3 to 6, which are dropped.
     void mouseButton(int button, bool pressed, int x, int y);
     //! The pointer moved, with or without a button held.
     void mouseMotion(int x, int y, bool buttonHeld);

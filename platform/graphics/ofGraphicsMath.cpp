@@ -8,9 +8,12 @@ const std::vector<ofPoint>& unitPolygon(int resolution) {
     static std::vector<ofPoint> polygon;
     if (int(polygon.size()) != resolution) {
         polygon.clear();
+        // In single precision like every other coordinate: theta_k = k * 2pi / resolution, with
+        // 2pi rounded to float, and the float cosine and sine of it.
+        const float twoPi = float(2 * M_PI);
         for (int k = 0; k < resolution; ++k) {
-            const double angle = k * 2 * M_PI / resolution;
-            polygon.emplace_back(float(std::cos(angle)), float(std::sin(angle)), 0.0f);
+            const float angle = float(k) * twoPi / float(resolution);
+            polygon.emplace_back(std::cos(angle), std::sin(angle), 0.0f);
         }
     }
     return polygon;

@@ -1,6 +1,8 @@
 // Preloaded into the real program by the load tests, which cannot see inside it otherwise:
 // counts the frames it completes at each buffer swap, and at the very end of its exit path
-// writes down what is still open. Reads EMBERTRAIL_PROBE_DIR; does nothing without it.
+// writes down what is still open. Reads EMBERTRAIL_PROBE_DIR; does nothing without it. With
+// EMBERTRAIL_PROBE_HOLD_KEYS set as well, it holds the main thread at every key press it takes
+// from the window system, before the program sees the press, until the test lets it go.
 //
 // Plain C calls and fixed buffers only: in the sanitizer build this runs before the sanitizer
 // runtime has started, and must leave nothing on the heap for its leak check to find.
@@ -21,6 +23,7 @@ namespace {
 
 std::atomic<std::uint64_t>* frames = nullptr;
 char directory[512];
+bool holdKeys = false;
 
 void pathIn(char* path, std::size_t size, const char* name) {
     std::snprintf(path, size, "%s/%s", directory, name);
@@ -104,6 +107,7 @@ __attribute__((constructor)) void startProbe() {
     // The helpers a test runs meanwhile (xdotool, a shell) may inherit the preload too.
     if (std::strcmp(program_invocation_short_name, "embertrail") != 0) return;
     std::strcpy(directory, dir);
+    holdKeys = std::getenv("EMBERTRAIL_PROBE_HOLD_KEYS") != nullptr;
     writeOpenThings("start-report");
     char path[600];
     pathIn(path, sizeof path, "frames");
@@ -118,7 +122,31 @@ __attribute__((constructor)) void startProbe() {
     std::atexit(writeExitReport);
 }
 
+// Says "key-held" and waits for "key-release", which it takes away again for the next press.
+void holdUntilReleased() {
+    char held[600];
+    char release[600];
+    pathIn(held, sizeof held, "key-held");
+    pathIn(release, sizeof release, "key-release");
+    const int fd = open(held, O_WRONLY | O_CREAT, 0600);
+    if (fd >= 0) close(fd);
+    while (access(release, F_OK) != 0) usleep(1000);
+    unlink(release);
+    unlink(held);
+}
+
 }  // namespace
+
+// The window system's next event: the main thread takes every event here, between the frames.
+extern "C" int XNextEvent(void* display, void* event) {
+    using Next = int (*)(void*, void*);
+    static const Next realNext = reinterpret_cast<Next>(dlsym(RTLD_NEXT, "XNextEvent"));
+    const int result = realNext(display, event);
+    // An XEvent begins with its type; KeyPress is 2.
+    const int keyPress = 2;
+    if (holdKeys && *static_cast<const int*>(event) == keyPress) holdUntilReleased();
+    return result;
+}
 
 extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     using Swap = void (*)(void*, unsigned long);
