@@ -159,7 +159,7 @@ public:
         const char* preloaded = std::getenv("LD_PRELOAD");
         previousPreload = preloaded ? preloaded : "";
         const std::string preload =
-            std::string(PROBE_LIBRARY) + (previousPreload.empty() ? "" : " " + previousPreload);
+            std::string(EMBERTRAIL_PROBE) + (previousPreload.empty() ? "" : " " + previousPreload);
         setenv("LD_PRELOAD", preload.c_str(), 1);
         setenv("EMBERTRAIL_PROBE_DIR", directory.c_str(), 1);
     }
