@@ -67,8 +67,8 @@ bool enterPrivateNetwork() {
     return up;
 }
 
-// One run of the real program with the swap clock preloaded; its output lines and its swap
-// times are collected by threads of their own.
+// One run of the real program with the probe preloaded to time its swaps; its output lines
+// and its swap times are collected by threads of their own.
 class ProgramRun {
 public:
     ProgramRun(const std::string& display, std::int64_t& startedAt) {
@@ -85,7 +85,7 @@ public:
             const int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, STDERR_FILENO);
             setenv("DISPLAY", display.c_str(), 1);
-            setenv("LD_PRELOAD", EMBERTRAIL_SWAP_SHIM, 1);
+            setenv("LD_PRELOAD", EMBERTRAIL_PROBE, 1);
             setenv("EMBERTRAIL_SWAP_FD", std::to_string(swaps[1]).c_str(), 1);
             execl(EMBERTRAIL_BINARY, "embertrail", static_cast<char*>(nullptr));
             _exit(127);
