@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench_packets.h"
+#include "probe.h"
 #include "statistics.h"
 #include "summary.h"
 #include "xsession.h"
@@ -36,12 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using statistics::percentile;
-
-std::int64_t nowNanoseconds() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+using xsession::nowNanoseconds;
 
 // A private network namespace with its loopback up; false when this user may not make one.
 bool enterPrivateNetwork() {

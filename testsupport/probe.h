@@ -7,6 +7,9 @@
 
 namespace xsession {
 
+//! Now on the clock of the probe's swap times: CLOCK_MONOTONIC, in nanoseconds.
+std::int64_t nowNanoseconds();
+
 //! What the probe is asked to record in the programs started while a Probe lives.
 struct ProbeAsks {
     //! The frame count and the open-things reports, in a directory of the Probe's own.

@@ -4,7 +4,6 @@
 #include "probe.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,16 +17,11 @@
 
 namespace {
 
+using xsession::nowNanoseconds;
 using xsession::Probe;
 using xsession::ProbeAsks;
 using xsession::ProgramRun;
 using xsession::XvfbSession;
-
-std::int64_t nowNanoseconds() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // The read end of a pipe whose write end a program inherits, read to its end on a thread of
 // its own, so that the program never waits on a full pipe.
