@@ -51,12 +51,13 @@ public:
         if (ends[1] >= 0) close(ends[1]);
         ends[1] = -1;
     }
-    //! Waits for the program's end to end the reading; every time it wrote.
+    //! Waits for the program's end to end the reading; every time it wrote. The test's thread.
     std::vector<std::int64_t> all() {
         closeWriteEnd();
         reader.join();
         return times;
     }
+    //! The times read so far. Any thread.
     std::size_t count() {
         std::lock_guard<std::mutex> lock(mutex);
         return times.size();
