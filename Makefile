@@ -1,11 +1,12 @@
 # The two commands: `make run` and `make test`. Each installs what is missing, configures and builds.
+# `make check` is the quick one for the edit-compile-test loop: the unit suites alone.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI builds with warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitized fuzz package test-fresh-root bench bench-deps clean
+.PHONY: all deps configure build run check test test-sanitized fuzz package test-fresh-root bench bench-deps clean
 
 all: build
 
@@ -23,6 +24,12 @@ build: configure
 run: build
 	@sh tools/run.sh $(BUILD_DIR)/embertrail
 
+# The suites labelled unit: no display, no fixed port, no sanitizer builds; seconds.
+check: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target unit_suites
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L '^unit$$'
+
+# Every suite, then the sanitizer builds: what CI runs.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
@@ -46,7 +53,7 @@ test-sanitized: deps
 	$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E '^Package\.'
 	cmake -S . -B $(TSAN_DIR) -DEMBERTRAIL_WERROR=$(WERROR) -DEMBERTRAIL_SANITIZE=thread -DEMBERTRAIL_BENCH=OFF
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target osc_tests overload_tests
-	$(TSAN_ENV) $(TSAN_DIR)/tests/osc_tests
+	$(TSAN_ENV) $(TSAN_DIR)/tests/unit/osc_tests
 	$(TSAN_ENV) $(TSAN_DIR)/tests/load/overload_tests
 
 # Fuzzes the OSC receive path for FUZZ_SECONDS in FUZZ_JOBS processes; crashes land in

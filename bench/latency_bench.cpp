@@ -28,18 +28,16 @@
 #include <vector>
 
 #include "bench_packets.h"
-#include "xsession.h"
+#include "probe.h"
+#include "statistics.h"
 #include "summary.h"
+#include "xsession.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::int64_t nowNanoseconds() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+using statistics::percentile;
+using xsession::nowNanoseconds;
 
 // A private network namespace with its loopback up; false when this user may not make one.
 bool enterPrivateNetwork() {
@@ -67,11 +65,12 @@ bool enterPrivateNetwork() {
     return up;
 }
 
-// One run of the real program with the swap clock preloaded; its output lines and its swap
-// times are collected by threads of their own.
-class ProgramRun {
+// One run of the real program with the probe preloaded to time its swaps; its output lines
+// and its swap times are collected by threads of their own. Not xsession::ProgramRun, which
+// keeps the output in files: here what counts is when each line arrives.
+class TimedRun {
 public:
-    ProgramRun(const std::string& display, std::int64_t& startedAt) {
+    TimedRun(const std::string& display, std::int64_t& startedAt) {
         int output[2];
         int swaps[2];
         if (pipe(output) != 0 || pipe(swaps) != 0) std::exit(1);
@@ -85,7 +84,7 @@ public:
             const int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, STDERR_FILENO);
             setenv("DISPLAY", display.c_str(), 1);
-            setenv("LD_PRELOAD", EMBERTRAIL_SWAP_SHIM, 1);
+            setenv("LD_PRELOAD", EMBERTRAIL_PROBE, 1);
             setenv("EMBERTRAIL_SWAP_FD", std::to_string(swaps[1]).c_str(), 1);
             execl(EMBERTRAIL_BINARY, "embertrail", static_cast<char*>(nullptr));
             _exit(127);
@@ -97,7 +96,7 @@ public:
         outputReader = std::thread([this] { readLines(); });
         swapReader = std::thread([this] { readSwaps(); });
     }
-    ~ProgramRun() {
+    ~TimedRun() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         outputReader.join();
@@ -105,8 +104,8 @@ public:
         close(outputFd);
         close(swapFd);
     }
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
+    TimedRun(const TimedRun&) = delete;
+    TimedRun& operator=(const TimedRun&) = delete;
 
     //! Waits for the first swap; its time, or -1 after seconds.
     std::int64_t firstSwap(double seconds) {
@@ -131,9 +130,7 @@ public:
         for (std::size_t i = first + 1; i < swapTimes.size(); ++i) {
             intervals.push_back(double(swapTimes[i] - swapTimes[i - 1]) * 1e-9);
         }
-        if (intervals.empty()) return -1;
-        std::sort(intervals.begin(), intervals.end());
-        return intervals[intervals.size() / 2];
+        return statistics::median(intervals);
     }
     //! The time each echo line starting with "id " was read, or -1 while none has been.
     std::int64_t echoReadAt(int id) {
@@ -182,13 +179,6 @@ private:
     std::vector<std::int64_t> echoTimes;
 };
 
-double percentile(std::vector<double> values, double share) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    const std::size_t index = std::min(values.size() - 1, std::size_t(share * double(values.size())));
-    return values[index];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,13 +201,13 @@ int main(int argc, char** argv) {
     std::vector<double> startUps;
     for (int run = 0; run < starts; ++run) {
         std::int64_t startedAt = 0;
-        ProgramRun program(xvfb.display(), startedAt);
+        TimedRun program(xvfb.display(), startedAt);
         const std::int64_t first = program.firstSwap(30);
         if (first > 0) startUps.push_back(double(first - startedAt) * 1e-9);
     }
 
     std::int64_t startedAt = 0;
-    ProgramRun program(xvfb.display(), startedAt);
+    TimedRun program(xvfb.display(), startedAt);
     if (program.firstSwap(30) < 0) {
         benchSummary::row("latency, TUIO datagram to echo line", "no frame", "-", "-",
                           "p50 < 1 frame", "no");

@@ -32,29 +32,16 @@
 
 #include "bench_packets.h"
 #include "ofxOscReceiver.h"
+#include "osc_udp.h"
+#include "statistics.h"
 #include "summary.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A UDP port nobody holds now, from the kernel's ephemeral range, so never the program's 12345
-// and never one a test run beside this one is using.
-int freePort() {
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::perror("receive_bench: probing for a free port");
-        std::exit(1);
-    }
-    close(probe);
-    return ntohs(address.sin_port);
-}
+using oscudp::freePort;
+using statistics::median;
 
 // A receiver under test: started on a port, it counts the OSC messages it has delivered.
 class Receiver {
@@ -325,11 +312,6 @@ Outcome measure(Receiver& receiver, const std::string& datagram, int messagesPer
     receiver.stop();
     const double delivered = double(receiver.messages()) / messagesPerDatagram;
     return {delivered / double(count), seconds > 0 ? double(count) / seconds : 0};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 std::string percent(double share) {

@@ -23,12 +23,14 @@
 
 #include "xsession.h"
 #include "ofMain.h"
+#include "statistics.h"
 #include "summary.h"
 #include "testApp.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using statistics::median;
 
 struct Scene {
     const char* name;
@@ -89,10 +91,7 @@ public:
         return (intervals.size() >= minimumFrames && timed >= budgetSeconds) ||
                intervals.size() >= maximumFrames;
     }
-    double medianSeconds() {
-        std::sort(intervals.begin(), intervals.end());
-        return intervals[intervals.size() / 2];
-    }
+    double medianSeconds() const { return median(intervals); }
 
 private:
     static constexpr int warmUpFrames = 8;
@@ -326,11 +325,6 @@ double runChild(const std::string& display, const char* mode, int scene) {
     waitpid(child, nullptr, 0);
     const std::size_t at = text.find("frame_seconds ");
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 14);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
 }
 
 int drive(int rounds) {

@@ -14,21 +14,10 @@ seconds=${FUZZ_SECONDS:-300}
 jobs=${FUZZ_JOBS:-1}
 oscpack_version=1.1.0
 
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+# clang with its sanitizer and libFuzzer runtimes; dpkg-dev for apt-get source.
+sh tools/install-deps.sh clang libclang-rt-dev dpkg-dev
 
-missing=""
-for package in clang libclang-rt-dev dpkg-dev; do
-    case "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" in
-        *" installed") ;;
-        *) missing="$missing $package" ;;
-    esac
-done
-if [ -n "$missing" ]; then
-    echo "fuzz: installing$missing"
-    $sudo apt-get update -q
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
-fi
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 
 source_dir="$build/oscpack-source/oscpack-$oscpack_version"
 if [ ! -d "$source_dir" ]; then

@@ -7,7 +7,6 @@
 // slow or busy machine does not fail a sound program.
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -20,8 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -32,12 +29,14 @@
 
 #include "osc_packets.h"
 #include "osc_udp.h"
+#include "probe.h"
 #include "xsession.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace oscpackets;
+using xsession::Probe;
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer holds freed memory back in quarantine (256 MB) and pads every allocation.
@@ -142,58 +141,6 @@ std::vector<std::string> floodCycle() {
     }
     return cycle;
 }
-
-// The probe's directory, its frame counter mapped from the file the program writes.
-class Probe {
-public:
-    Probe() {
-        char name[] = "/tmp/embertrail-probe-XXXXXX";
-        directory = mkdtemp(name);
-        const int fd = open((directory + "/frames").c_str(), O_RDWR | O_CREAT, 0600);
-        if (ftruncate(fd, sizeof(std::uint64_t)) != 0) ADD_FAILURE() << "frame counter";
-        void* shared = mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        close(fd);
-        counter = static_cast<std::atomic<std::uint64_t>*>(shared);
-        // The program inherits these; anything already preloaded (the sanitizer build's own
-        // library) stays.
-        const char* preloaded = std::getenv("LD_PRELOAD");
-        previousPreload = preloaded ? preloaded : "";
-        const std::string preload =
-            std::string(PROBE_LIBRARY) + (previousPreload.empty() ? "" : " " + previousPreload);
-        setenv("LD_PRELOAD", preload.c_str(), 1);
-        setenv("EMBERTRAIL_PROBE_DIR", directory.c_str(), 1);
-    }
-    ~Probe() {
-        munmap(counter, sizeof(std::uint64_t));
-        restoreEnvironment();
-        std::filesystem::remove_all(directory);
-    }
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
-
-    //! Once the program has started: the helpers run later (xdotool) need no probe.
-    void restoreEnvironment() {
-        if (previousPreload.empty()) {
-            unsetenv("LD_PRELOAD");
-        } else {
-            setenv("LD_PRELOAD", previousPreload.c_str(), 1);
-        }
-        unsetenv("EMBERTRAIL_PROBE_DIR");
-    }
-
-    std::uint64_t frames() const { return counter->load(std::memory_order_relaxed); }
-    std::vector<std::string> report(const std::string& which) const {
-        std::ifstream in(directory + "/" + which);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-
-private:
-    std::string directory;
-    std::string previousPreload;
-    std::atomic<std::uint64_t>* counter = nullptr;
-};
 
 double residentMegabytes(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -1,8 +1,13 @@
-// Preloaded into the real program by the load tests, which cannot see inside it otherwise:
-// counts the frames it completes at each buffer swap, and at the very end of its exit path
-// writes down what is still open. Reads EMBERTRAIL_PROBE_DIR; does nothing without it. With
-// EMBERTRAIL_PROBE_HOLD_KEYS set as well, it holds the main thread at every key press it takes
-// from the window system, before the program sees the press, until the test lets it go.
+// Preloaded into the real program by the tests and the benchmarks, which cannot see inside it
+// otherwise. Its environment says what to record, and without either variable it does nothing:
+// - EMBERTRAIL_PROBE_DIR: counts the frames it completes at each buffer swap in a file there,
+//   and writes down what is open at start and what is still open at the very end of its exit
+//   path; with EMBERTRAIL_PROBE_HOLD_KEYS set as well, it holds the main thread at every key
+//   press it takes from the window system, before the program sees the press, until the test
+//   lets it go;
+// - EMBERTRAIL_SWAP_FD: after every buffer swap writes the monotonic time in nanoseconds, as
+//   an int64, to that descriptor, which tells when the first frame was drawn and how long
+//   frames take.
 //
 // Plain C calls and fixed buffers only: in the sanitizer build this runs before the sanitizer
 // runtime has started, and must leave nothing on the heap for its leak check to find.
@@ -10,6 +15,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +28,7 @@
 namespace {
 
 std::atomic<std::uint64_t>* frames = nullptr;
+int swapFd = -1;
 char directory[512];
 bool holdKeys = false;
 
@@ -102,10 +109,11 @@ void writeExitReport() {
 }
 
 __attribute__((constructor)) void startProbe() {
-    const char* dir = std::getenv("EMBERTRAIL_PROBE_DIR");
-    if (dir == nullptr || std::strlen(dir) >= sizeof directory) return;
     // The helpers a test runs meanwhile (xdotool, a shell) may inherit the preload too.
     if (std::strcmp(program_invocation_short_name, "embertrail") != 0) return;
+    if (const char* fd = std::getenv("EMBERTRAIL_SWAP_FD")) swapFd = std::atoi(fd);
+    const char* dir = std::getenv("EMBERTRAIL_PROBE_DIR");
+    if (dir == nullptr || std::strlen(dir) >= sizeof directory) return;
     std::strcpy(directory, dir);
     holdKeys = std::getenv("EMBERTRAIL_PROBE_HOLD_KEYS") != nullptr;
     writeOpenThings("start-report");
@@ -153,4 +161,11 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     static const Swap realSwap = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     realSwap(display, drawable);
     if (frames != nullptr) frames->fetch_add(1, std::memory_order_relaxed);
+    if (swapFd < 0) return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t nanoseconds = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    // The descriptor does not block: a reader that falls behind costs swap times, not frames.
+    const ssize_t written = write(swapFd, &nanoseconds, sizeof nanoseconds);
+    (void)written;
 }

@@ -102,7 +102,7 @@ protected:
         const char* preloaded = std::getenv("LD_PRELOAD");
         const std::string previous = preloaded ? preloaded : "";
         // Anything already preloaded (the sanitizer build's own library) stays.
-        setenv("LD_PRELOAD", (std::string(PROBE_LIBRARY) + " " + previous).c_str(), 1);
+        setenv("LD_PRELOAD", (std::string(EMBERTRAIL_PROBE) + " " + previous).c_str(), 1);
         setenv("EMBERTRAIL_PROBE_DIR", directory.c_str(), 1);
         setenv("EMBERTRAIL_PROBE_HOLD_KEYS", "1", 1);
         program.emplace(session);

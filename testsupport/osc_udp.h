@@ -1,4 +1,5 @@
-// Real UDP on the loopback interface, for the receiver's and the program's tests.
+// Real UDP on the loopback interface, for the tests and the benchmarks of the receiver and the
+// program.
 #pragma once
 
 #include <arpa/inet.h>
@@ -56,9 +57,10 @@ private:
     bool bound = false;
 };
 
-//! A UDP port nobody holds just now.
+//! A UDP port nobody holds just now on any address, so that a receiver may bind it on all of
+//! them. From the kernel's ephemeral range, so never the program's 12345.
 inline int freePort() {
-    const Socket probe;
+    const Socket probe(0, Socket::anyAddress);
     return probe.port();
 }
 

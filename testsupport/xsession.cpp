@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "shellRun.h"
 
 namespace xsession {
 namespace {
@@ -24,13 +25,6 @@ Clock::time_point deadlineAfter(double seconds) {
 }
 
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::uint32_t bigEndian32(const std::string& bytes, std::size_t offset) {
     std::uint32_t value = 0;
@@ -162,7 +156,7 @@ int XvfbSession::shell(const std::string& command) const {
 Screenshot XvfbSession::capture() const {
     const std::string path = temporaryPath("xwd");
     shell("xwd -root -silent -out " + path);
-    const std::string bytes = readFile(path);
+    const std::string bytes = shellrun::slurp(path);
     std::remove(path.c_str());
     return decodeXwd(bytes);
 }
@@ -204,9 +198,9 @@ ProgramRun::~ProgramRun() {
     std::remove(errorPath.c_str());
 }
 
-std::string ProgramRun::standardOutput() const { return readFile(outputPath); }
+std::string ProgramRun::standardOutput() const { return shellrun::slurp(outputPath); }
 
-std::string ProgramRun::standardError() const { return readFile(errorPath); }
+std::string ProgramRun::standardError() const { return shellrun::slurp(errorPath); }
 
 bool ProgramRun::waitForOutput(const std::string& text, double seconds) const {
     const auto deadline = deadlineAfter(seconds);

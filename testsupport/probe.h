@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xsession {
+
+//! Now on the clock of the probe's swap times: CLOCK_MONOTONIC, in nanoseconds.
+std::int64_t nowNanoseconds();
+
+//! What the probe is asked to record in the programs started while a Probe lives.
+struct ProbeAsks {
+    //! The frame count and the open-things reports, in a directory of the Probe's own.
+    bool framesAndReports = true;
+    //! The descriptor the swap times go to, or -1 for none.
+    int swapFd = -1;
+};
+
+//! Preloads the probe (program_probe.cpp) into the programs this process starts, from its
+//! construction until restoreEnvironment or its end, and reads back what it recorded. Any
+//! library already preloaded (the sanitizer build's own) stays.
+class Probe {
+public:
+    explicit Probe(ProbeAsks asks = {});
+    ~Probe();
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    //! Once the program has started: the helpers run later (xdotool) need no probe.
+    void restoreEnvironment();
+    //! The frames the program has completed so far; 0 when frames were not asked for.
+    std::uint64_t frames() const;
+    //! The lines of "start-report" or "exit-report"; none when reports were not asked for.
+    std::vector<std::string> report(const std::string& which) const;
+
+private:
+    std::string directory;
+    std::string previousPreload;
+    std::atomic<std::uint64_t>* counter = nullptr;
+};
+
+}  // namespace xsession
