@@ -9,11 +9,6 @@
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 
-namespace {
-// oscpack's UDP receive buffer: a longer datagram arrives cut to this.
-const std::size_t receiveBufferSize = 4098;
-}  // namespace
-
 QuietStreams::QuietStreams() : out(std::cout.rdbuf(&discard)), err(std::cerr.rdbuf(&discard)) {}
 
 QuietStreams::~QuietStreams() {
@@ -39,8 +34,8 @@ FuzzScene::~FuzzScene() {
 
 void FuzzScene::takeDatagram(const std::uint8_t* data, std::size_t size,
                              const IpEndpointName& sender) {
-    app.receiver.takePacket(reinterpret_cast<const char*>(data), std::min(size, receiveBufferSize),
-                            sender);
+    app.receiver.takePacket(reinterpret_cast<const char*>(data),
+                            std::min(size, fuzzReceiveBufferSize), sender);
 }
 
 void FuzzScene::idle() { cycle.idle(); }

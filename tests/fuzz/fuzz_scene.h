@@ -10,6 +10,9 @@
 
 class IpEndpointName;
 
+//! oscpack's UDP receive buffer: a longer datagram arrives cut to this.
+constexpr std::size_t fuzzReceiveBufferSize = 4098;
+
 //! Takes every character, so that the echo and the getters' diagnostics still format their
 //! values (which is code under test) without the cost of writing them.
 class DiscardingBuffer : public std::streambuf {

@@ -19,7 +19,6 @@ const IpEndpointName senders[4] = {
 // The smallest OSC message is an empty address and a bare comma, four bytes each; a bundle's
 // elements are larger still.
 const std::size_t smallestMessageBytes = 8;
-const std::size_t receiveBufferSize = 4098;
 
 // One input's run: the scene, and the rules each step must keep, checked on what the
 // receiver and the app show of themselves.
@@ -42,7 +41,7 @@ public:
         require(waiting >= waitingBefore, "a datagram takes no queued message away");
         if (!outcome.brokenRule.empty()) return;
         const std::size_t arrived = (waiting - waitingBefore) + (dropped - droppedBefore);
-        require(arrived <= std::min(size, receiveBufferSize) / smallestMessageBytes,
+        require(arrived <= std::min(size, fuzzReceiveBufferSize) / smallestMessageBytes,
                 "a datagram brings at most one message per eight bytes it arrives with");
         requireWaitingAgrees();
         outcome.messagesArrived += arrived;
