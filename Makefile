@@ -56,8 +56,8 @@ test-sanitized: deps
 	$(TSAN_ENV) $(TSAN_DIR)/tests/unit/osc_tests
 	$(TSAN_ENV) $(TSAN_DIR)/tests/load/overload_tests
 
-# Fuzzes the OSC receive path for FUZZ_SECONDS in FUZZ_JOBS processes; crashes land in
-# build-fuzz/artifacts/.
+# Fuzzes the OSC receive path for FUZZ_SECONDS in FUZZ_JOBS processes, half the time one
+# datagram an input, half streams of datagrams and frames; crashes land in build-fuzz/artifacts/.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 1
 

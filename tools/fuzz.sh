@@ -60,18 +60,35 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DEMBERTRAIL_FUZZ=ON "-DEMBERTRAIL_SANITIZE=address;undefined" -DEMBERTRAIL_BENCH=OFF \
         -DOSCPACK_INCLUDE_DIR="$root/$source_dir" -DOSCPACK_LIBRARY="$root/$oscpack_library"
 fi
-cmake --build "$build" --target osc_packet_fuzzer -j "${JOBS:-$(nproc)}"
+cmake --build "$build" --target osc_packet_fuzzer osc_stream_fuzzer -j "${JOBS:-$(nproc)}"
 
-# New inputs go to a working corpus in the build tree; the checked-in seeds and regressions
-# are read only. Crashes land in artifacts/, to be copied into tests/fuzz/regressions/.
-work="$build/corpus"
+# The two targets share FUZZ_SECONDS, half each, one after the other: the packet target takes
+# one datagram an input into a fresh scene; the stream target takes a series of datagrams,
+# updates, redraws and presses through one scene, with time-outs for its longest inputs. New
+# inputs go to a working corpus for each in the build tree; the checked-in seeds and
+# regressions are read only. Crashes land in artifacts/ (the stream target's named stream-*),
+# to be copied into tests/fuzz/regressions/ or tests/fuzz/stream-regressions/.
+share=$(( (seconds + 1) / 2 ))
 artifacts="$build/artifacts"
-mkdir -p "$work" "$artifacts"
+mkdir -p "$artifacts"
 cd "$build"
-set -- -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=4098 \
-    -dict="$root/tests/fuzz/osc.dict" -artifact_prefix="$root/$artifacts/" -print_final_stats=1 \
-    "$root/$work" "$root/tests/fuzz/corpus" "$root/tests/fuzz/regressions"
-if [ "$jobs" -gt 1 ]; then
-    set -- -jobs="$jobs" -workers="$jobs" "$@"
+failed=""
+# fuzzer, working corpus, seeds, regressions, artifact name prefix, longest input, time-out (s)
+run_target() {
+    mkdir -p "$root/$build/$2"
+    parallel=""
+    if [ "$jobs" -gt 1 ]; then parallel="-jobs=$jobs -workers=$jobs"; fi
+    echo "fuzz: $1 for $share s"
+    # shellcheck disable=SC2086
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 "./tests/fuzz/$1" $parallel \
+        -max_total_time="$share" -timeout="$7" -rss_limit_mb=2048 -max_len="$6" \
+        -dict="$root/tests/fuzz/osc.dict" -artifact_prefix="$root/$artifacts/$5" \
+        -print_final_stats=1 "$root/$build/$2" "$root/tests/fuzz/$3" "$root/tests/fuzz/$4" ||
+        failed="$failed $1"
+}
+run_target osc_packet_fuzzer corpus corpus regressions "" 4098 1
+run_target osc_stream_fuzzer stream-corpus stream-corpus stream-regressions stream- 16384 10
+if [ -n "$failed" ]; then
+    echo "fuzz: failed:$failed; the inputs are in $artifacts/" >&2
+    exit 1
 fi
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 exec ./tests/fuzz/osc_packet_fuzzer "$@"

@@ -2,39 +2,20 @@
 // without libFuzzer: in the sanitizer builds a fault in any of them fails the run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "osc_packet_target.h"
+#include "replay_inputs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> inputsIn(const char* directory) {
-    std::vector<fs::path> inputs;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        if (entry.is_regular_file() && entry.path().extension() != ".md") {
-            inputs.push_back(entry.path());
-        }
-    }
-    std::sort(inputs.begin(), inputs.end());
-    return inputs;
-}
-
-std::vector<std::uint8_t> bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
+using fuzzinputs::bytesOf;
+using fuzzinputs::inputsIn;
+using fuzzinputs::startsWith;
 
 OscPacketOutcome replay(const fs::path& path) {
     const std::vector<std::uint8_t> bytes = bytesOf(path);

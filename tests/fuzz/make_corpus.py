@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Writes the fuzzer's seed corpus into tests/fuzz/corpus/, one datagram a file.
+"""Writes the fuzzers' seed corpora, one input a file: tests/fuzz/corpus/ holds one datagram
+a file for the packet target, tests/fuzz/stream-corpus/ streams of datagrams, updates, redraws
+and presses for the stream target.
 
-The replay test reads the names: a file named malformed-* or unsupported-* must leave the
-scene untouched, tuio-* must lay trail points, tilt-* must set the tilt. Run it again after
-changing a seed; the files are checked in so that the replay needs no Python.
+The replay tests read the names: a datagram named malformed-* or unsupported-* must leave the
+scene untouched, tuio-* must lay trail points, tilt-* must set the tilt; a stream named frames-*
+must draw and keep trail points, mixed-* keep its good datagrams' effects among bad ones,
+backlog-* drain a backlog of ten thousand messages or more, full-* reach the queue's bound and
+take messages again afterwards, leftover-* end with messages queued. Run it again after changing
+a seed; the files are checked in so that the replays need no Python.
 """
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
+STREAM_CORPUS = os.path.join(HERE, "stream-corpus")
 
 
 def osc_string(text):
@@ -168,17 +174,97 @@ SEEDS = {
 }
 
 
-def main():
-    os.makedirs(CORPUS, exist_ok=True)
-    for name in os.listdir(CORPUS):
-        os.remove(os.path.join(CORPUS, name))
-    for name, data in sorted(SEEDS.items()):
-        with open(os.path.join(CORPUS, name), "wb") as out:
+# The stream target's steps (osc_stream_target.h): a control byte, and for a datagram its
+# 16-bit big-endian length and bytes.
+def datagram(data, sender=0):
+    return bytes([8 * sender]) + struct.pack(">H", len(data)) + data
+
+
+def again(times):
+    """The last datagram fed again, 1 + 8k times for k from 0 to 31."""
+    assert (times - 1) % 8 == 0 and 1 <= times <= 249, times
+    return bytes([8 * ((times - 1) // 8) + 1])
+
+
+UPDATE = b"\x02"
+DRAW = b"\x03"
+PRESS = b"\x04"
+FRAME = b"\x05"  # an update, then a redraw
+
+
+def filled_bundle(element):
+    """A bundle holding as many copies of the element as fit in 4096 bytes."""
+    elements = []
+    while len(bundle(*elements, element)) <= 4096:
+        elements.append(element)
+    return bundle(*elements)
+
+
+cursor_bundle = filled_bundle(tuio_set(5, 0.5, 0.5))
+# The smallest message there is, at an address nothing acts on: the most messages a datagram
+# can carry.
+bare_bundle = filled_bundle(message("/"))
+mixed_bundle = bundle(*[tuio_set(i, 0.01 * i, 0.5) if i % 3 else good_accel for i in range(60)])
+
+
+def between_good(prefix):
+    """Every seed datagram whose name starts with prefix, each followed by a good cursor."""
+    data = b""
+    for name, seed in sorted(SEEDS.items()):
+        if name.startswith(prefix):
+            data += datagram(seed, len(data) % 4) + datagram(tuio_set(1, 0.5, 0.5))
+    return data + datagram(good_accel) + FRAME
+
+
+STREAM_SEEDS = {
+    "frames-cursor-per-datagram":
+        b"".join(datagram(tuio_set(i, 0.1 * i, 0.5), i % 4) + FRAME for i in range(6)),
+    "frames-tuio-frames-from-every-sender":
+        b"".join(datagram(SEEDS["tuio-frame"], sender) + FRAME for sender in range(4))
+        + datagram(good_accel) + FRAME + FRAME,
+    "frames-press-then-more-cursors":
+        datagram(tuio_set(1, 0.5, 0.5)) + FRAME + PRESS + datagram(tuio_set(2, 0.25, 0.75))
+        + again(9) + UPDATE + DRAW + DRAW,
+    "frames-press-before-the-first-frame":
+        datagram(tuio_set(1, 0.5, 0.5)) + UPDATE + PRESS + DRAW,
+    "frames-largest-packets": datagram(SEEDS["tuio-largest-bundle"]) + FRAME
+        + datagram(SEEDS["tilt-largest-message"], 2) + again(17) + FRAME,
+    "mixed-malformed-between-good": between_good("malformed-"),
+    "mixed-unsupported-between-good": between_good("unsupported-"),
+    "mixed-ignored-between-good": between_good("ignored-"),
+    "backlog-cursors-before-one-frame":
+        datagram(cursor_bundle) + again(249) + again(17) + UPDATE + DRAW + FRAME,
+    "backlog-cursors-and-tilts-from-two-senders":
+        datagram(mixed_bundle) + again(121) + datagram(mixed_bundle, 3) + again(121)
+        + FRAME + FRAME,
+    "full-bare-messages": datagram(bare_bundle) + again(249) + FRAME
+        + datagram(tuio_set(1, 0.5, 0.5)) + FRAME,
+    "full-cursors": datagram(cursor_bundle) + again(249) + again(249) + again(249) + FRAME
+        + datagram(tuio_set(1, 0.5, 0.5)) + FRAME,
+    "leftover-backlog-at-the-end":
+        datagram(cursor_bundle) + again(49) + FRAME + again(49),
+    "leftover-full-queue-at-the-end": datagram(bare_bundle) + again(249),
+}
+
+
+def write_corpus(directory, seeds):
+    os.makedirs(directory, exist_ok=True)
+    for name in os.listdir(directory):
+        os.remove(os.path.join(directory, name))
+    for name, data in sorted(seeds.items()):
+        with open(os.path.join(directory, name), "wb") as out:
             out.write(data)
+    print(f"{len(seeds)} seeds in {directory}")
+
+
+def main():
     assert len(SEEDS["tilt-largest-message"]) == 4096
     assert len(SEEDS["tuio-largest-bundle"]) == 4096
     assert len(SEEDS["malformed-oversize-datagram"]) > 4098
-    print(f"{len(SEEDS)} seeds in {CORPUS}")
+    # libFuzzer reads seeds only as far as the stream target's -max_len in tools/fuzz.sh.
+    assert all(len(seed) <= 16384 for seed in STREAM_SEEDS.values())
+    write_corpus(CORPUS, SEEDS)
+    write_corpus(STREAM_CORPUS, STREAM_SEEDS)
 
 
 if __name__ == "__main__":
