@@ -17,26 +17,44 @@ oscpack_version=1.1.0
 # clang with its sanitizer and libFuzzer runtimes; dpkg-dev for apt-get source.
 sh tools/install-deps.sh clang libclang-rt-dev dpkg-dev
 
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+# An earlier version of this script added source entries to the machine's own apt sources and
+# left them there; they are ours, so they go.
+if [ -f /etc/apt/sources.list.d/embertrail-deb-src.sources ] ||
+    [ -f /etc/apt/sources.list.d/embertrail-deb-src.list ]; then
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    echo "fuzz: removing the deb-src entries an earlier make fuzz left in /etc/apt"
+    $sudo rm -f /etc/apt/sources.list.d/embertrail-deb-src.sources \
+        /etc/apt/sources.list.d/embertrail-deb-src.list
+fi
 
 source_dir="$build/oscpack-source/oscpack-$oscpack_version"
 if [ ! -d "$source_dir" ]; then
-    # apt-get source needs source entries; add them for the mirrors already in use.
-    if ! apt-get source --print-uris oscpack >/dev/null 2>&1; then
-        echo "fuzz: adding deb-src entries for the configured Debian mirrors"
-        for list in /etc/apt/sources.list.d/*.sources; do
-            [ -f "$list" ] || continue
-            case "$list" in *embertrail-deb-src.sources) continue ;; esac
-            sed 's/^Types: deb$/Types: deb-src/' "$list"
-        done | $sudo tee /etc/apt/sources.list.d/embertrail-deb-src.sources >/dev/null
-        if [ -f /etc/apt/sources.list ]; then
-            sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list |
-                $sudo tee /etc/apt/sources.list.d/embertrail-deb-src.list >/dev/null
-        fi
-        $sudo apt-get update -q
+    # apt-get source needs source entries. A private apt configuration in the build tree holds
+    # them, made from the Debian mirrors the machine already uses, so that the machine's own
+    # sources and package lists stay as they are.
+    mkdir -p "$build"
+    apt_dir="$(cd "$build" && pwd)/apt"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
+    : >"$apt_dir/sources.list"
+    for list in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$list" ] || continue
+        case "$list" in *embertrail-deb-src.sources) continue ;; esac
+        sed 's/^Types: deb$/Types: deb-src/' "$list" >"$apt_dir/sources.list.d/$(basename "$list")"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list >"$apt_dir/sources.list"
     fi
+    private_apt() {
+        apt-get -o Dir::Etc::SourceList="$apt_dir/sources.list" \
+            -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" \
+            -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
+            -o APT::Sandbox::User=root "$@"
+    }
+    echo "fuzz: reading Debian's source lists into $apt_dir"
+    private_apt update -q
     mkdir -p "$build/oscpack-source"
-    (cd "$build/oscpack-source" && apt-get source "oscpack=$oscpack_version-3" || apt-get source oscpack)
+    (cd "$build/oscpack-source" &&
+        { private_apt source "oscpack=$oscpack_version-3" || private_apt source oscpack; })
     [ -d "$source_dir" ] || { echo "fuzz: oscpack $oscpack_version source not found" >&2; exit 1; }
 fi
 
