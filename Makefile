@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI builds with warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run check test test-sanitized fuzz package test-fresh-root bench bench-deps clean
+.PHONY: all deps configure build run check test test-sanitized fuzz package test-fresh-root bench bench-deps soak clean
 
 all: build
 
@@ -84,6 +84,14 @@ bench: bench-deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DEMBERTRAIL_TESTS=OFF -DEMBERTRAIL_WERROR=$(WERROR)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@sh bench/run.sh $(BENCH_DIR)
+
+# Hours of tracker input in minutes: a 10-minute soak of one 60 Hz cursor with a clear every
+# minute, then Escape on a 100 000-point trail, on the optimised build of make bench.
+soak: bench-deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DEMBERTRAIL_TESTS=OFF -DEMBERTRAIL_WERROR=$(WERROR)
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target embertrail embertrail-remote embertrail_probe
+	sh tools/soak.sh $(BENCH_DIR) soak 10 60
+	sh tools/soak.sh $(BENCH_DIR) escape 100000
 
 clean:
 	rm -rf $(BUILD_DIR)
