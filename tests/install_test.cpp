@@ -36,7 +36,8 @@ std::set<std::string> wordsOf(const std::string& text, const std::string& separa
 
 TEST(Install, PutsBothProgramsAndTheDesktopEntryUnderThePrefixAndTheyRunFromThere) {
     const std::string prefix = temporaryFolder();
-    const auto install = shellrun::run("cmake --install " EMBERTRAIL_BUILD_DIR " --prefix " + prefix);
+    const auto install =
+        shellrun::run("cmake --install " EMBERTRAIL_BUILD_DIR " --prefix " + prefix);
     ASSERT_EQ(install.status, 0) << install.err;
     const std::string program = prefix + "/bin/embertrail";
     const std::string remote = prefix + "/bin/embertrail-remote";
@@ -44,8 +45,9 @@ TEST(Install, PutsBothProgramsAndTheDesktopEntryUnderThePrefixAndTheyRunFromTher
     EXPECT_TRUE(isExecutable(remote));
 
     const std::string entry = shellrun::slurp(prefix + "/share/applications/embertrail.desktop");
-    for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=embertrail\n",
-                             "\nExec=embertrail\n", "\nTerminal=false\n", "\nCategories=Graphics;\n"}) {
+    for (const char* line :
+         {"[Desktop Entry]\n", "\nType=Application\n", "\nName=embertrail\n", "\nExec=embertrail\n",
+          "\nTerminal=false\n", "\nCategories=Graphics;\n", "\nStartupWMClass=embertrail\n"}) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     }
 
@@ -75,19 +77,20 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     const auto contents = shellrun::run("dpkg-deb -c " + deb);
     for (const char* path : {"./usr/bin/embertrail\n", "./usr/bin/embertrail-remote\n",
                              "./usr/share/applications/embertrail.desktop\n"}) {
-        EXPECT_NE(contents.out.find(path), std::string::npos) << path << " not in\n" << contents.out;
+        EXPECT_NE(contents.out.find(path), std::string::npos) << path << " not in\n"
+                                                              << contents.out;
     }
 
     // Every shared library the two programs name, by the package that ships it here.
     const std::set<std::string> depends =
         wordsOf(shellrun::run("dpkg-deb -f " + deb + " Depends").out, ", \n");
-    const std::string binaries =
-        std::string(EMBERTRAIL_PROGRAM) + " " + EMBERTRAIL_REMOTE;
-    const auto owners = shellrun::run(
-        "for lib in $(readelf -d " + binaries +
-        " | sed -n 's/.*NEEDED.*\\[\\(.*\\)\\]/\\1/p' | sort -u); do"
-        "  path=$(ldd " + binaries + " | awk -v l=\"$lib\" '$1 == l { print $3; exit }');"
-        "  dpkg -S \"$(readlink -f \"$path\")\" | cut -d: -f1; done");
+    const std::string binaries = std::string(EMBERTRAIL_PROGRAM) + " " + EMBERTRAIL_REMOTE;
+    const auto owners = shellrun::run("for lib in $(readelf -d " + binaries +
+                                      " | sed -n 's/.*NEEDED.*\\[\\(.*\\)\\]/\\1/p' | sort -u); do"
+                                      "  path=$(ldd " +
+                                      binaries +
+                                      " | awk -v l=\"$lib\" '$1 == l { print $3; exit }');"
+                                      "  dpkg -S \"$(readlink -f \"$path\")\" | cut -d: -f1; done");
     ASSERT_EQ(owners.status, 0) << owners.err;
     const std::set<std::string> needed = wordsOf(owners.out, "\n");
     EXPECT_GE(needed.size(), 5u) << owners.out;

@@ -63,6 +63,10 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
 
     glutInitWindowSize(w, h);
     glutCreateWindow("");
+    // Taskbars group windows, and desktops match them to their entries (StartupWMClass), by
+    // WM_CLASS; freeglut sets none.
+    XClassHint classHint{programName, programName};
+    XSetClassHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &classHint);
 
     static ofGLRenderer renderer;
     ofSetCurrentRenderer(&renderer);
