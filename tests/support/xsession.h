@@ -46,6 +46,8 @@ public:
     const std::string& display() const { return displayName; }
     //! Runs a shell command with DISPLAY set to this server; returns its exit status.
     int shell(const std::string& command) const;
+    //! Runs a shell command with DISPLAY set to this server; returns its standard output.
+    std::string output(const std::string& command) const;
     //! Captures the screen with xwd.
     Screenshot capture() const;
     //! Captures until the pixel at (x, y) has colour, or the time runs out.
@@ -61,6 +63,8 @@ class ProgramRun {
 public:
     //! Starts program (the real binary unless given) with DISPLAY set to the session's.
     explicit ProgramRun(const XvfbSession& session, const std::string& program = EMBERTRAIL_BINARY);
+    //! Starts command[0] with the arguments that follow it.
+    ProgramRun(const XvfbSession& session, const std::vector<std::string>& command);
     //! Kills the program if it is still running.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
