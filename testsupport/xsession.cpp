@@ -153,6 +153,19 @@ int XvfbSession::shell(const std::string& command) const {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string XvfbSession::output(const std::string& command) const {
+    const std::string line = "DISPLAY=" + displayName + "; export DISPLAY; " + command;
+    FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr) return "";
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        text.append(buffer, got);
+    }
+    pclose(pipe);
+    return text;
+}
+
 Screenshot XvfbSession::capture() const {
     const std::string path = temporaryPath("xwd");
     shell("xwd -root -silent -out " + path);
@@ -172,7 +185,16 @@ bool XvfbSession::waitForPixel(int x, int y, Rgb colour, double seconds) const {
 
 ProgramRun::ProgramRun(const XvfbSession& session, const std::string& program,
                        const std::string& outputTo)
+    : ProgramRun(session, std::vector<std::string>{program}, outputTo) {}
+
+ProgramRun::ProgramRun(const XvfbSession& session, const std::vector<std::string>& command,
+                       const std::string& outputTo)
     : outputPath(temporaryPath("out")), errorPath(temporaryPath("err")) {
+    // Built before the fork: the child only execs.
+    std::vector<char*> arguments;
+    for (const std::string& argument : command)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
     childPid = fork();
     if (childPid == 0) {
         const int in = open("/dev/null", O_RDONLY);
@@ -184,7 +206,7 @@ ProgramRun::ProgramRun(const XvfbSession& session, const std::string& program,
         dup2(out, 1);
         dup2(err, 2);
         setenv("DISPLAY", session.display().c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(arguments[0], arguments.data());
         _exit(127);
     }
 }

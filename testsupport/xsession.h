@@ -46,6 +46,8 @@ public:
     const std::string& display() const { return displayName; }
     //! Runs a shell command with DISPLAY set to this server; returns its exit status.
     int shell(const std::string& command) const;
+    //! Runs a shell command with DISPLAY set to this server; returns its standard output.
+    std::string output(const std::string& command) const;
     //! Captures the screen with xwd.
     Screenshot capture() const;
     //! Captures until the pixel at (x, y) has colour, or the time runs out.
@@ -64,6 +66,9 @@ public:
     //! collected.
     explicit ProgramRun(const XvfbSession& session, const std::string& program = EMBERTRAIL_BINARY,
                         const std::string& outputTo = "");
+    //! Starts command[0] with the arguments that follow it, its output as above.
+    ProgramRun(const XvfbSession& session, const std::vector<std::string>& command,
+               const std::string& outputTo = "");
     //! Kills the program if it is still running.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;

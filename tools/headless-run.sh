@@ -24,16 +24,29 @@ rm -f "$shots"/screenshot-*.png
 work=$(mktemp -d)
 xvfb=""
 app=""
+errors=""
 shooter=""
 cleanup() {
-    for pid in $shooter $app $xvfb; do kill "$pid" 2>/dev/null || true; done
+    for pid in $shooter $app $errors $xvfb; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# How the program ended, from the status the shell gives: 128 + n when signal n killed it.
+ending() {
+    if [ "$1" -gt 128 ]; then
+        echo "was killed by SIG$(kill -l "$1") (signal $(($1 - 128)))"
+    else
+        echo "ended with status $1"
+    fi
+}
+
+# Xvfb picks a free display itself and writes its number once it accepts clients. Without
+# -noreset it resets whenever its last client leaves, as each xwininfo below does, and the
+# reset cuts off the program while it connects.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do
     grep -q . "$work/display" 2>/dev/null && break
@@ -48,8 +61,12 @@ DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 echo "embertrail: no display here, so running on a virtual one ($DISPLAY, 1024x768)"
 
-# The program's own lines go straight to the terminal as it writes them.
-"$program" &
+# The program's own lines go straight to the terminal as it writes them; its error lines are
+# kept as well, to tell why it ended should it end at start.
+mkfifo "$work/errors"
+tee "$work/errors.log" <"$work/errors" >&2 &
+errors=$!
+"$program" 2>"$work/errors" &
 app=$!
 
 # The receiver is listening before the window shows: setup runs before the first frame.
@@ -62,7 +79,13 @@ if ! kill -0 "$app" 2>/dev/null; then
     status=0
     wait "$app" || status=$?
     app=""
-    echo "embertrail: the program ended at start with status $status (is UDP port 12345 in use? see README, Troubleshooting)" >&2
+    wait "$errors" || true
+    errors=""
+    if grep -q "unable to bind udp socket" "$work/errors.log"; then
+        echo "embertrail: the program could not listen on UDP port 12345: another program holds it (see README, Troubleshooting)" >&2
+    else
+        echo "embertrail: the program $(ending "$status") at start" >&2
+    fi
     exit 1
 fi
 
@@ -98,8 +121,11 @@ xdotool mousemove 600 500 key Escape
 status=0
 wait "$app" || status=$?
 app=""
+# Its last error lines (a sanitizer's report, say) are through once tee ends.
+wait "$errors" || true
+errors=""
 
 ended=$(date +%s.%N)
-echo "embertrail: ended with status $status after $(echo "$started $ended" | awk '{printf "%.1f", $2 - $1}') s; the screenshots:"
+echo "embertrail: $(ending "$status") after $(echo "$started $ended" | awk '{printf "%.1f", $2 - $1}') s; the screenshots:"
 ls "$shots"/screenshot-*.png
 exit "$status"

@@ -13,8 +13,15 @@
 #include "ofGraphics.h"
 
 namespace {
-// GLUT's callbacks carry no user pointer, so they reach the cycle through this one global.
+// GLUT's callbacks carry no user pointer, so they reach the cycle and the window through these.
 std::unique_ptr<ofFrameCycle> glutFrameCycle;
+ofAppGlutWindow* glutWindow = nullptr;
+
+// fluxbox, asked while it is still placing the window, now and then leaves the full-screen
+// window 19 pixels down; one more ask puts it right. The checks are spaced so that the window
+// manager has taken one ask before the next check, and they go on long enough for a slow one.
+constexpr int fullScreenChecks = 20;
+constexpr std::chrono::milliseconds fullScreenCheckSpacing{250};
 
 // Full screen is a request to the window manager; a bare X server (a kiosk, Xvfb) has none.
 bool windowManagerRunning() {
@@ -33,7 +40,80 @@ bool windowManagerRunning() {
     return status == Success && items == 1;
 }
 
-void onDisplay() { glutFrameCycle->display(); }
+bool windowManagerSaysFullScreen(Display* display, Window window) {
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* value = nullptr;
+    const int status = XGetWindowProperty(display, window, state, 0, 64, False, XA_ATOM, &type,
+                                          &format, &items, &remaining, &value);
+    bool found = false;
+    if (status == Success && value != nullptr && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(value);
+        for (unsigned long i = 0; i < items && !found; ++i) found = atoms[i] == fullScreen;
+    }
+    if (value != nullptr) XFree(value);
+    return found;
+}
+
+struct Rectangle {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+Rectangle screenOf(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return {0, 0, WidthOfScreen(attributes.screen), HeightOfScreen(attributes.screen)};
+}
+
+// Where the window lies on the screen, whatever frames the window manager put around it.
+Rectangle placeOf(Display* display, Window window) {
+    Window root = None;
+    Window child = None;
+    Rectangle place;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    XGetGeometry(display, window, &root, &place.x, &place.y, &width, &height, &border, &depth);
+    XTranslateCoordinates(display, window, root, 0, 0, &place.x, &place.y, &child);
+    place.width = int(width);
+    place.height = int(height);
+    return place;
+}
+
+// With several monitors a full-screen window covers one of them, so the test is only that no
+// part of it lies off the screen.
+bool hangsOff(const Rectangle& place, const Rectangle& screen) {
+    return place.x < screen.x || place.y < screen.y ||
+           place.x + place.width > screen.x + screen.width ||
+           place.y + place.height > screen.y + screen.height;
+}
+
+void sendFullScreenState(Display* display, Window window, long action) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = action;
+    event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    // Source 1: a normal application.
+    event.xclient.data.l[3] = 1;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void onDisplay() {
+    glutFrameCycle->display();
+    glutWindow->keepFullScreen();
+}
 void onIdle() { glutFrameCycle->idle(); }
 void onReshape(int w, int h) { glutFrameCycle->reshape(w, h); }
 
@@ -63,6 +143,10 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
 
     glutInitWindowSize(w, h);
     glutCreateWindow("");
+    // Taskbars group windows, and desktops match them to their entries (StartupWMClass), by
+    // WM_CLASS; freeglut sets none.
+    XClassHint classHint{programName, programName};
+    XSetClassHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &classHint);
 
     static ofGLRenderer renderer;
     ofSetCurrentRenderer(&renderer);
@@ -74,6 +158,7 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
 
 void ofAppGlutWindow::initializeWindow() {
     glutFrameCycle = std::make_unique<ofFrameCycle>(ofGetRunnerState(), *this);
+    glutWindow = this;
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onMotion);
     glutPassiveMotionFunc(onPassiveMotion);
@@ -94,11 +179,38 @@ void ofAppGlutWindow::runAppViaInfiniteLoop() {
 void ofAppGlutWindow::requestFullScreen() {
     if (windowManagerRunning()) {
         glutFullScreen();
+        fullScreenChecksLeft = fullScreenChecks;
+        nextFullScreenCheck = std::chrono::steady_clock::now() + fullScreenCheckSpacing;
         return;
     }
     // With no window manager to ask, cover the screen ourselves.
     glutPositionWindow(0, 0);
     glutReshapeWindow(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+}
+
+void ofAppGlutWindow::keepFullScreen() {
+    if (fullScreenChecksLeft == 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextFullScreenCheck) return;
+    nextFullScreenCheck = now + fullScreenCheckSpacing;
+    --fullScreenChecksLeft;
+
+    Display* display = glXGetCurrentDisplay();
+    const Window window = glXGetCurrentDrawable();
+    // Until the window manager has taken the request, the window is where it was placed.
+    if (!windowManagerSaysFullScreen(display, window)) return;
+    const Rectangle screen = screenOf(display, window);
+    if (!hangsOff(placeOf(display, window), screen)) {
+        fullScreenChecksLeft = 0;
+        return;
+    }
+    // Asked again at the same size, fluxbox keeps its stale layout; leaving full screen and
+    // shrinking the window first makes it lay the window out afresh. The window manager takes
+    // the three requests in order.
+    sendFullScreenState(display, window, 0);
+    XResizeWindow(display, window, unsigned(screen.width / 2), unsigned(screen.height / 2));
+    sendFullScreenState(display, window, 1);
+    XFlush(display);
 }
 
 void ofAppGlutWindow::postRedisplay() { glutPostRedisplay(); }

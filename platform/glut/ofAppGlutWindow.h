@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "ofAppBaseWindow.h"
 #include "ofFrameCycle.h"
 
@@ -17,4 +19,13 @@ public:
     void postRedisplay() override;
     void swapBuffers() override;
     void exitProcess(int status) override;
+
+    //! For a few seconds after the full-screen request, looks now and then whether the window
+    //! manager says the window is full screen but has left it hanging off the screen, and asks
+    //! again if so. Main thread, after each frame.
+    void keepFullScreen();
+
+private:
+    int fullScreenChecksLeft = 0;
+    std::chrono::steady_clock::time_point nextFullScreenCheck;
 };

@@ -1,6 +1,6 @@
 // `make run` where there is no display: the real program on Xvfb, driven by the remote,
 // its screen saved as PNGs. The pictures are read back and compared with what the program said
-// it was given.
+// it was given. Then starts that fail, and what the run says of them.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "osc_udp.h"
 #include "shellRun.h"
 
 namespace {
@@ -52,9 +55,9 @@ protected:
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/embertrail-headless-XXXXXX";
         folder = mkdtemp(pattern);
-        const auto run = shellrun::run("env -u DISPLAY -u WAYLAND_DISPLAY EMBERTRAIL_SHOTS=" +
-                                       folder + " sh " EMBERTRAIL_SOURCE_DIR "/tools/run.sh " +
-                                       EMBERTRAIL_PROGRAM + " 2>&1");
+        const auto run = shellrun::run(
+            "env -u DISPLAY -u WAYLAND_DISPLAY EMBERTRAIL_SHOTS=" + folder +
+            " sh " EMBERTRAIL_SOURCE_DIR "/tools/run.sh " + EMBERTRAIL_PROGRAM + " 2>&1");
         status = run.status;
         output = run.out;
         std::istringstream lines(output);
@@ -97,7 +100,8 @@ TEST_F(HeadlessRun, EndsWithStatusZeroAfterPrintingTheProgramsLinesAndThePicture
     // Two figures of eight of 180 frames each, every one echoed.
     EXPECT_EQ(drags.size(), 360u) << output;
     EXPECT_GE(pictures.size(), 7u) << output;
-    for (const char* name : {"/screenshot-01.png", "/screenshot-tilt.png", "/screenshot-last.png"}) {
+    for (const char* name :
+         {"/screenshot-01.png", "/screenshot-tilt.png", "/screenshot-last.png"}) {
         EXPECT_NE(std::find(pictures.begin(), pictures.end(), folder + name), pictures.end())
             << name;
     }
@@ -116,7 +120,8 @@ TEST_F(HeadlessRun, EveryPictureIsTheOrangeScreen) {
             for (int x = 0; x < 1024; ++x) orange += picture.isOrange(x, y);
         }
         EXPECT_GT(orange, 1024 * 768 * 3 / 4) << path;
-        for (const Point corner : {Point{0, 767}, Point{1023, 767}, Point{1023, 100}, Point{0, 100}}) {
+        for (const Point corner :
+             {Point{0, 767}, Point{1023, 767}, Point{1023, 100}, Point{0, 100}}) {
             EXPECT_TRUE(picture.isOrange(corner.x, corner.y)) << path;
         }
     }
@@ -132,7 +137,8 @@ TEST_F(HeadlessRun, TheLastPictureHasRedDiscsWhereTheGesturePutThem) {
 
     const auto distanceToGesture = [&recent](int x, int y) {
         double nearest = 1e9;
-        for (const Point& drag : recent) nearest = std::min(nearest, std::hypot(x - drag.x, y - drag.y));
+        for (const Point& drag : recent)
+            nearest = std::min(nearest, std::hypot(x - drag.x, y - drag.y));
         return nearest;
     };
     int red = 0;
@@ -166,6 +172,94 @@ TEST_F(HeadlessRun, TheLastPictureHasRedDiscsWhereTheGesturePutThem) {
         for (int x = 318; x < 398; ++x) inLoop += picture.isDiscRed(x, y);
     }
     EXPECT_EQ(inLoop, 0);
+}
+
+// Programs of the test's own, in a folder that passes for the build folder: the run finds the
+// remote and the screenshot tool beside the program it is given.
+class HeadlessStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/embertrail-start-XXXXXX";
+        folder = mkdtemp(pattern);
+        const std::string program = EMBERTRAIL_PROGRAM;
+        const std::string build = program.substr(0, program.rfind('/'));
+        ASSERT_EQ(std::system(("ln -s " + build + "/tools " + folder + "/tools").c_str()), 0);
+    }
+    void TearDown() override { std::system(("rm -rf " + folder).c_str()); }
+
+    // An executable shell script of this body, beside the tools.
+    std::string script(const std::string& name, const std::string& body) const {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::system(("chmod +x " + path).c_str());
+        return path;
+    }
+
+    static shellrun::Result headlessRun(const std::string& program) {
+        return shellrun::run("env -u DISPLAY -u WAYLAND_DISPLAY EMBERTRAIL_SHOTS=" + program +
+                             ".shots sh " EMBERTRAIL_SOURCE_DIR "/tools/run.sh " + program);
+    }
+
+    std::string folder;
+};
+
+// A server that resets whenever its last client leaves forgets what a client left on the root
+// window, and cuts off a program that is connecting just then. The runner's own polls are
+// such clients, coming and going while the program starts.
+TEST_F(HeadlessStart, TheServerOutlivesTheClientsThatComeAndGoWhileTheProgramStarts) {
+    const std::string program =
+        script("embertrail",
+               "xprop -root -f EMBERTRAIL_MARK 8s -set EMBERTRAIL_MARK kept\n"
+               "sleep 1\n"
+               "xprop -root EMBERTRAIL_MARK | grep -q kept || {\n"
+               "    echo 'the X server was reset' >&2; exit 3; }\n"
+               "exec " EMBERTRAIL_PROGRAM);
+    const auto run = headlessRun(program);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find("reset"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("embertrail: ended with status 0 after"), std::string::npos) << run.out;
+}
+
+struct FailedStart {
+    const char* name;
+    // The program's script, or none for the real program with its port taken.
+    const char* body;
+    const char* said;
+};
+
+// The runner names the signal or the status, and speaks of the port only when the program
+// said it could not bind it.
+const FailedStart failedStarts[] = {
+    {"sigpipe", "kill -PIPE $$",
+     "embertrail: the program was killed by SIGPIPE (signal 13) at start\n"},
+    {"sigkill", "kill -KILL $$",
+     "embertrail: the program was killed by SIGKILL (signal 9) at start\n"},
+    {"status", "echo 'failed to open display' >&2; exit 3",
+     "embertrail: the program ended with status 3 at start\n"},
+    {"port", nullptr,
+     "embertrail: the program could not listen on UDP port 12345: another program holds it (see "
+     "README, Troubleshooting)\n"},
+};
+
+TEST_F(HeadlessStart, AFailedStartIsToldByItsSignalStatusOrPort) {
+    for (const FailedStart& start : failedStarts) {
+        SCOPED_TRACE(start.name);
+        std::unique_ptr<oscudp::Socket> holder;
+        std::string program = EMBERTRAIL_PROGRAM;
+        if (start.body != nullptr) {
+            program = script(start.name, start.body);
+        } else {
+            holder = std::make_unique<oscudp::Socket>(12345, oscudp::Socket::anyAddress);
+            ASSERT_TRUE(holder->isBound()) << "something else holds port 12345";
+        }
+        const auto run = headlessRun(program);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(start.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("embertrail: "), run.err.rfind("embertrail: ")) << run.err;
+        if (start.body != nullptr) {
+            EXPECT_EQ(run.err.find("port"), std::string::npos) << run.err;
+        }
+    }
 }
 
 }  // namespace

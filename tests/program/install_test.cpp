@@ -47,7 +47,7 @@ TEST(Install, PutsBothProgramsAndTheDesktopEntryUnderThePrefixAndTheyRunFromTher
     const std::string entry = shellrun::slurp(prefix + "/share/applications/embertrail.desktop");
     for (const char* line :
          {"[Desktop Entry]\n", "\nType=Application\n", "\nName=embertrail\n", "\nExec=embertrail\n",
-          "\nTerminal=false\n", "\nCategories=Graphics;\n"}) {
+          "\nTerminal=false\n", "\nCategories=Graphics;\n", "\nStartupWMClass=embertrail\n"}) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     }
 
@@ -79,7 +79,8 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
          {"./usr/bin/embertrail\n", "./usr/bin/embertrail-remote\n",
           "./usr/share/applications/embertrail.desktop\n", "./usr/share/man/man1/embertrail.1.gz\n",
           "./usr/share/man/man1/embertrail-remote.1.gz\n", "./usr/share/doc/embertrail/copyright\n",
-          "./usr/share/doc/embertrail/changelog.gz\n"}) {
+          "./usr/share/doc/embertrail/changelog.gz\n",
+          "./usr/lib/systemd/user/embertrail.service\n"}) {
         EXPECT_NE(contents.out.find(path), std::string::npos) << path << " not in\n"
                                                               << contents.out;
     }
