@@ -21,7 +21,7 @@ void ofxOscPacketListener::takePacket(const char* data, std::size_t size,
     // The check has seen every message already; only a packet with unsupported ones among them
     // needs each message looked at again.
     everyMessageSupported = form == ofxOscPacketForm::supported;
-    parsedCount = 0;
+    parsed.clear();
     // A sender usually sends many datagrams; its address is formatted again only when it changes.
     if (senderIp.empty() || sender.address != senderAddress) {
         char ip[IpEndpointName::ADDRESS_STRING_LENGTH];
@@ -36,12 +36,12 @@ void ofxOscPacketListener::takePacket(const char* data, std::size_t size,
         } else if (everyMessageSupported) {
             ProcessMessage(osc::ReceivedMessage(packet), sender);
         }
-        for (std::size_t i = 0; i < parsedCount; ++i) queue.append(parsed[i]);
+        for (ofxOscMessage& message : parsed) queue.append(std::move(message));
     } catch (const std::exception&) {
         // Left to itself an exception would end the receive thread, and with it the program.
         // Parsing is over before the first append, so a malformed datagram adds nothing.
     }
-    parsedCount = 0;
+    parsed.clear();
 }
 
 void ofxOscPacketListener::ProcessBundle(const osc::ReceivedBundle& bundle,
@@ -61,9 +61,7 @@ void ofxOscPacketListener::ProcessBundle(const osc::ReceivedBundle& bundle,
 
 void ofxOscPacketListener::ProcessMessage(const osc::ReceivedMessage& received,
                                           const IpEndpointName& sender) {
-    if (parsedCount == parsed.size()) parsed.emplace_back();
-    ofxOscMessage& message = parsed[parsedCount];
-    message.clear();
+    ofxOscMessage message;
     message.setAddress(received.AddressPattern());
     message.setRemoteEndpoint(senderIp, sender.port);
     message.reserveArgs(std::size_t(received.ArgumentCount()));
@@ -80,5 +78,5 @@ void ofxOscPacketListener::ProcessMessage(const osc::ReceivedMessage& received,
             return;
         }
     }
-    ++parsedCount;
+    parsed.push_back(std::move(message));
 }

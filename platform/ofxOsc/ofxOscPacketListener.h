@@ -32,10 +32,8 @@ protected:
 
 private:
     ofxOscMessageQueue& queue;
-    // The packet's messages, the first parsedCount of parsed, held back until the whole
-    // packet has parsed. The records are reused from packet to packet.
+    // The packet's messages, held back until the whole packet has parsed.
     std::vector<ofxOscMessage> parsed;
-    std::size_t parsedCount = 0;
     // Whether the packet being parsed holds only messages the record can hold.
     bool everyMessageSupported = false;
     // The latest sender's address, and as dotted-quad text for its messages.
