@@ -21,7 +21,7 @@ bool ofxOscMessageQueue::append(ofxOscMessage&& message) {
         } else if (queuedBytes + bytes > ofxOscMaxQueuedBytes) {
             fullByBytes.add();
         } else {
-            messages.push_back(std::move(message));
+            messages.push_back({std::move(message), bytes});
             queuedBytes += bytes;
             appended = true;
         }
@@ -57,8 +57,8 @@ std::size_t ofxOscMessageQueue::droppedCount() {
 bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
     const std::lock_guard<std::mutex> held(mutex);
     if (messages.empty()) return false;
-    ofxOscMessage& oldest = messages.front();
-    queuedBytes -= oldest.heldBytes();
+    ofxOscMessage& oldest = messages.front().message;
+    queuedBytes -= messages.front().bytes;
     // A target without arguments keeps nothing of its own, so the message moves instead.
     if (target->getNumArgs() == 0) {
         *target = std::move(oldest);
@@ -70,7 +70,7 @@ bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
 }
 
 void ofxOscMessageQueue::clear() {
-    std::deque<ofxOscMessage> dropped;
+    std::deque<Queued> dropped;
     {
         const std::lock_guard<std::mutex> held(mutex);
         dropped.swap(messages);

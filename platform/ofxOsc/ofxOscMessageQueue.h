@@ -47,8 +47,14 @@ private:
     //! The lines for the drops to say now; the mutex is held.
     std::string takeDropLines();
 
+    // Each message with its heldBytes(), worked out before the lock is taken.
+    struct Queued {
+        ofxOscMessage message;
+        std::size_t bytes;
+    };
+
     std::mutex mutex;
-    std::deque<ofxOscMessage> messages;
+    std::deque<Queued> messages;
     std::size_t queuedBytes = 0;
     ofxOscDropCount fullByCount;
     ofxOscDropCount fullByBytes;
