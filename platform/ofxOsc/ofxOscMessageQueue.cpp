@@ -69,6 +69,15 @@ bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
     return true;
 }
 
+void ofxOscMessageQueue::reportDrops() {
+    std::string said;
+    {
+        const std::lock_guard<std::mutex> held(mutex);
+        said = takeDropLines();
+    }
+    if (!said.empty()) std::cerr << said << std::flush;
+}
+
 void ofxOscMessageQueue::clear() {
     std::deque<Queued> dropped;
     {

@@ -40,6 +40,8 @@ public:
     //! target's, and drops it; false, target untouched, when the queue is empty. The
     //! consumer's thread.
     bool takeOldest(ofxOscMessage* target);
+    //! Says the drops not said yet, for each bound whose last line is a second old. Any thread.
+    void reportDrops();
     //! Drops every queued message unread. Any thread.
     void clear();
 

@@ -13,7 +13,7 @@
 #include "testApp.h"
 
 namespace {
-// oscpack's UDP receive buffer: a longer datagram arrives cut to this.
+// The receive thread's buffer: a longer datagram arrives cut to this.
 const std::size_t receiveBufferSize = 4098;
 
 class NullWindow : public ofFrameCycleWindow {
