@@ -1,7 +1,9 @@
-// The OSC receive path under a burst of loopback datagrams: how much of what a sender offers
-// reaches our receiver's queue, beside a bare recvmmsg loop, oscpack's listener with no queue
-// and, when it is installed, liblo's server thread. A timed run: every figure is a share of
-// the same burst, measured side by side, so the machine's speed cancels out.
+// The OSC receive path driven to saturation: several loopback senders offer more datagrams than
+// any receiver here can take, and each receiver's figure is the datagrams a second it delivers
+// then. Beside ours, with its checks and its queue, run a bare recvmmsg loop (the kernel's
+// ceiling), a blocking recvfrom loop, oscpack's own listener with no queue and, when it is
+// installed, liblo's server thread. Then the loss at a paced 50 k/s, a rate a user may meet:
+// that one is the goal, the rest report.
 #include <arpa/inet.h>
 #include <ip/IpEndpointName.h>
 #include <ip/UdpSocket.h>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +46,22 @@ using Clock = std::chrono::steady_clock;
 using oscudp::freePort;
 using statistics::median;
 
+int boundSocket(int port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(std::uint16_t(port));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::perror("receive_bench: bind");
+        std::exit(1);
+    }
+    return fd;
+}
+
+// As large as the program's receive path reads.
+constexpr std::size_t datagramBuffer = 4098;
+
 // A receiver under test: started on a port, it counts the OSC messages it has delivered.
 class Receiver {
 public:
@@ -60,15 +79,7 @@ public:
     ~RawReceiver() override { stop(); }
 
     void start(int port) override {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        address.sin_port = htons(std::uint16_t(port));
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            std::perror("receive_bench: raw bind");
-            std::exit(1);
-        }
+        fd = boundSocket(port);
         thread = std::thread([this] { run(); });
     }
     long messages() const override { return datagrams.load() * perDatagram; }
@@ -82,9 +93,7 @@ public:
 private:
     void run() {
         constexpr int batch = 64;
-        // As large as the receive path of the program reads.
-        constexpr std::size_t size = 4098;
-        std::vector<char> buffers(batch * size);
+        std::vector<char> buffers(batch * datagramBuffer);
         std::vector<iovec> vectors(batch);
         std::vector<mmsghdr> headers(batch);
         std::vector<sockaddr_in> senders(batch);
@@ -92,7 +101,7 @@ private:
             pollfd waiting{fd, POLLIN, 0};
             if (poll(&waiting, 1, 20) <= 0) continue;
             for (int i = 0; i < batch; ++i) {
-                vectors[i] = {&buffers[std::size_t(i) * size], size};
+                vectors[i] = {&buffers[std::size_t(i) * datagramBuffer], datagramBuffer};
                 headers[i] = {};
                 headers[i].msg_hdr.msg_iov = &vectors[i];
                 headers[i].msg_hdr.msg_iovlen = 1;
@@ -104,6 +113,46 @@ private:
         }
     }
 
+    int perDatagram;
+    int fd = -1;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    std::atomic<long> datagrams{0};
+};
+
+// One datagram per system call, waiting in the call itself: the plainest loop a receiver
+// can have, and what any select-then-read loop pays at least.
+class RecvfromReceiver : public Receiver {
+public:
+    explicit RecvfromReceiver(int messagesPerDatagram) : perDatagram(messagesPerDatagram) {}
+    ~RecvfromReceiver() override { stop(); }
+
+    void start(int port) override {
+        fd = boundSocket(port);
+        // The wait gives up now and then, so that a stop is seen.
+        const timeval patience{0, 20000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        thread = std::thread([this] {
+            std::vector<char> buffer(datagramBuffer);
+            while (!stopping) {
+                sockaddr_in sender{};
+                socklen_t length = sizeof sender;
+                if (recvfrom(fd, buffer.data(), buffer.size(), 0,
+                             reinterpret_cast<sockaddr*>(&sender), &length) > 0) {
+                    datagrams.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
+        });
+    }
+    long messages() const override { return datagrams.load() * perDatagram; }
+    void stop() override {
+        if (!thread.joinable()) return;
+        stopping = true;
+        thread.join();
+        close(fd);
+    }
+
+private:
     int perDatagram;
     int fd = -1;
     std::thread thread;
@@ -226,92 +275,176 @@ private:
 };
 #endif
 
-// A sender in a process of its own, so that it competes with the receiver for nothing but
-// the loopback: count copies of datagram, at full speed or at a fixed rate. Returns the
-// seconds the sending took.
-double sendFromChild(int port, const std::string& datagram, long count, double perSecond) {
-    int report[2];
-    if (pipe(report) != 0) std::exit(1);
-    const pid_t child = fork();
-    if (child < 0) std::exit(1);
-    if (child == 0) {
-        close(report[0]);
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(std::uint16_t(port));
-        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            _exit(1);
+// What the senders do: threads each sending copies of one datagram at full speed for seconds,
+// or one thread sending count of them at a fixed rate.
+struct Offer {
+    int threads;
+    double seconds;    // full speed, for this long
+    long count;        // paced: this many
+    double perSecond;  // paced at this rate; 0 for full speed
+};
+
+// One sender thread of the child: returns how many datagrams it sent.
+long sendDatagrams(int port, const std::string& datagram, const Offer& offer) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(std::uint16_t(port));
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        _exit(1);
+    }
+    constexpr int batch = 64;
+    iovec vector{const_cast<char*>(datagram.data()), datagram.size()};
+    mmsghdr headers[batch] = {};
+    for (mmsghdr& header : headers) {
+        header.msg_hdr.msg_iov = &vector;
+        header.msg_hdr.msg_iovlen = 1;
+    }
+    long sent = 0;
+    if (offer.perSecond <= 0) {
+        const auto until = Clock::now() + std::chrono::duration<double>(offer.seconds);
+        while (Clock::now() < until) {
+            const int got = sendmmsg(fd, headers, batch, 0);
+            if (got > 0) sent += got;
         }
-        constexpr int batch = 64;
-        iovec vector{const_cast<char*>(datagram.data()), datagram.size()};
-        mmsghdr headers[batch] = {};
-        for (mmsghdr& header : headers) {
-            header.msg_hdr.msg_iov = &vector;
-            header.msg_hdr.msg_iovlen = 1;
-        }
-        // At a fixed rate the datagrams go out in small groups on a 1 ms tick.
-        const long perTick = perSecond > 0 ? std::max(1L, long(perSecond / 1000)) : batch;
+    } else {
+        // Small groups on a 1 ms tick.
+        const long perTick = std::max(1L, long(offer.perSecond / 1000));
         timespec tick;
         clock_gettime(CLOCK_MONOTONIC, &tick);
-        const auto begin = Clock::now();
-        long sent = 0;
-        while (sent < count) {
-            long group = std::min(perTick, count - sent);
+        while (sent < offer.count) {
+            long group = std::min(perTick, offer.count - sent);
             while (group > 0) {
                 const int got = sendmmsg(fd, headers, unsigned(std::min<long>(group, batch)), 0);
                 if (got <= 0) continue;
                 group -= got;
                 sent += got;
             }
-            if (perSecond > 0) {
-                tick.tv_nsec += 1000000;
-                if (tick.tv_nsec >= 1000000000) {
-                    tick.tv_nsec -= 1000000000;
-                    tick.tv_sec += 1;
-                }
-                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &tick, nullptr);
+            tick.tv_nsec += 1000000;
+            if (tick.tv_nsec >= 1000000000) {
+                tick.tv_nsec -= 1000000000;
+                tick.tv_sec += 1;
             }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &tick, nullptr);
         }
-        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-        if (write(report[1], &seconds, sizeof seconds) != sizeof seconds) _exit(1);
+    }
+    close(fd);
+    return sent;
+}
+
+// The senders run in a process of their own, so that they share nothing with the receiver but
+// the loopback and the processor. Returns the child, whose pipe reports the datagrams sent and
+// the seconds it took.
+struct Sending {
+    pid_t child;
+    int report;
+};
+
+Sending startSending(int port, const std::string& datagram, const Offer& offer) {
+    int report[2];
+    if (pipe(report) != 0) std::exit(1);
+    const pid_t child = fork();
+    if (child < 0) std::exit(1);
+    if (child == 0) {
+        close(report[0]);
+        const auto begin = Clock::now();
+        std::vector<long> sent(std::size_t(offer.threads), 0);
+        std::vector<std::thread> senders;
+        for (int i = 0; i < offer.threads; ++i) {
+            senders.emplace_back(
+                [&, i] { sent[std::size_t(i)] = sendDatagrams(port, datagram, offer); });
+        }
+        for (std::thread& sender : senders) sender.join();
+        const double figures[2] = {double(std::accumulate(sent.begin(), sent.end(), 0L)),
+                                   std::chrono::duration<double>(Clock::now() - begin).count()};
+        if (write(report[1], figures, sizeof figures) != sizeof figures) _exit(1);
         _exit(0);
     }
     close(report[1]);
-    double seconds = 0;
-    if (read(report[0], &seconds, sizeof seconds) != sizeof seconds) seconds = 0;
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return seconds;
+    return {child, report[0]};
 }
 
-struct Outcome {
-    double taken;    // share of the datagrams offered that were delivered
-    double offered;  // datagrams per second the sender achieved
+//! The datagrams sent and the seconds it took.
+std::pair<double, double> finishSending(const Sending& sending) {
+    double figures[2] = {0, 0};
+    if (read(sending.report, figures, sizeof figures) != sizeof figures) figures[0] = 0;
+    close(sending.report);
+    int status = 0;
+    waitpid(sending.child, &status, 0);
+    return {figures[0], figures[1]};
+}
+
+using Factory = std::function<std::unique_ptr<Receiver>(int)>;
+
+// Lets a receive thread reach its wait before the first datagram arrives.
+const auto settle = std::chrono::milliseconds(30);
+
+// Datagrams a second that the receiver delivered while threads senders flooded it, counted
+// over a window that starts once the socket's buffer has filled.
+double deliveredUnderFlood(const Factory& make, const std::string& datagram, int perDatagram,
+                           int threads) {
+    const auto warmUp = std::chrono::milliseconds(100);
+    const auto window = std::chrono::milliseconds(400);
+    const auto receiver = make(perDatagram);
+    const int port = freePort();
+    receiver->start(port);
+    std::this_thread::sleep_for(settle);
+    const double seconds = std::chrono::duration<double>(warmUp + window).count() + 0.05;
+    const Sending sending = startSending(port, datagram, {threads, seconds, 0, 0});
+    std::this_thread::sleep_for(warmUp);
+    const long before = receiver->messages();
+    const auto from = Clock::now();
+    std::this_thread::sleep_for(window);
+    const long after = receiver->messages();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
+    finishSending(sending);
+    receiver->stop();
+    return double(after - before) / perDatagram / elapsed;
+}
+
+struct Saturation {
+    double perSecond;
+    int threads;
 };
 
-Outcome measure(Receiver& receiver, const std::string& datagram, int messagesPerDatagram,
-                long count, double perSecond) {
+// More senders until another doubling gains less than a twentieth: then the receiver, not the
+// senders, sets the figure. Never more senders than leave it a processor of its own.
+Saturation saturate(const Factory& make, const std::string& datagram, int perDatagram) {
+    const int processors = int(std::thread::hardware_concurrency());
+    const int mostThreads = std::max(1, std::min(8, processors - 2));
+    Saturation best{deliveredUnderFlood(make, datagram, perDatagram, 1), 1};
+    for (int threads = 2; threads <= mostThreads; threads *= 2) {
+        const double rate = deliveredUnderFlood(make, datagram, perDatagram, threads);
+        if (rate < best.perSecond * 1.05) {
+            best.perSecond = std::max(best.perSecond, rate);
+            break;
+        }
+        best = {rate, threads};
+    }
+    return best;
+}
+
+// The share of count datagrams at perSecond from one sender that the receiver delivered.
+double deliveredWhenPaced(const Factory& make, const std::string& datagram, int perDatagram,
+                          long count, double perSecond) {
+    const auto receiver = make(perDatagram);
     const int port = freePort();
-    receiver.start(port);
-    // Lets a receive thread reach its wait before the first datagram arrives.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const double seconds = sendFromChild(port, datagram, count, perSecond);
+    receiver->start(port);
+    std::this_thread::sleep_for(settle);
+    finishSending(startSending(port, datagram, {1, 0, count, perSecond}));
     // What the socket still holds is delivered once the sender stops: wait until the count
     // stands still.
     long last = -1;
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (Clock::now() < deadline) {
-        const long now = receiver.messages();
+        const long now = receiver->messages();
         if (now == last) break;
         last = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    receiver.stop();
-    const double delivered = double(receiver.messages()) / messagesPerDatagram;
-    return {delivered / double(count), seconds > 0 ? double(count) / seconds : 0};
+    receiver->stop();
+    return double(receiver->messages()) / perDatagram / double(count);
 }
 
 std::string percent(double share) {
@@ -320,13 +453,16 @@ std::string percent(double share) {
     return text;
 }
 
+std::string rate(double perSecond) { return benchSummary::figure(perSecond / 1e3, "k/s"); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int rounds = 3;
     std::string only;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
         if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
     }
 
@@ -337,11 +473,13 @@ int main(int argc, char** argv) {
     };
     const Datagram datagrams[] = {
         {"accelerometer", benchPackets::accelerometer(0.1f, -0.2f, 0.98f), 1},
-        {"TUIO frame", benchPackets::cursorFrame(3, 0.5f, 0.25f, 1), benchPackets::messagesPerFrame},
+        {"TUIO frame", benchPackets::cursorFrame(3, 0.5f, 0.25f, 1),
+         benchPackets::messagesPerFrame},
     };
-    using Factory = std::function<std::unique_ptr<Receiver>(int)>;
     std::vector<std::pair<std::string, Factory>> kinds = {
         {"raw", [](int perDatagram) { return std::make_unique<RawReceiver>(perDatagram); }},
+        {"recvfrom",
+         [](int perDatagram) { return std::make_unique<RecvfromReceiver>(perDatagram); }},
         {"oscpack", [](int) { return std::make_unique<BareOscpackReceiver>(); }},
         {"ours", [](int) { return std::make_unique<OurReceiver>(); }},
     };
@@ -349,27 +487,24 @@ int main(int argc, char** argv) {
     kinds.push_back({"liblo", [](int) { return std::make_unique<LibloReceiver>(); }});
 #endif
 
-    const long burst = 200000;
-    const double sustainedRate = 50000;
-    const long sustained = 50000;
-    // taken[datagram][kind], one value per round, for the burst and for the sustained rate.
-    std::map<std::string, std::map<std::string, std::vector<double>>> burstTaken, steadyTaken;
-    std::map<std::string, std::vector<double>> offeredRate;
+    const double pacedRate = 50000;
+    const long paced = 50000;
+    // [datagram][kind], one value per round: datagrams a second at saturation, and the share
+    // delivered at the paced rate. Kinds take turns within each round, so that a change in the
+    // machine's load falls on all of them alike.
+    std::map<std::string, std::map<std::string, std::vector<double>>> saturated, pacedTaken;
     for (int round = 0; round < rounds; ++round) {
         for (const Datagram& datagram : datagrams) {
             for (const auto& [kind, make] : kinds) {
                 if (!only.empty() && only != kind) continue;
-                auto receiver = make(datagram.messages);
-                const Outcome full = measure(*receiver, datagram.bytes, datagram.messages, burst, 0);
-                burstTaken[datagram.name][kind].push_back(full.taken);
-                offeredRate[datagram.name].push_back(full.offered);
-                auto paced = make(datagram.messages);
-                const Outcome steady = measure(*paced, datagram.bytes, datagram.messages, sustained,
-                                               sustainedRate);
-                steadyTaken[datagram.name][kind].push_back(steady.taken);
-                std::printf("round %d %-13s %-8s full rate: %6s of %.0fk/s offered; 50k/s: %6s\n",
-                            round + 1, datagram.name, kind.c_str(), percent(full.taken).c_str(),
-                            full.offered / 1e3, percent(steady.taken).c_str());
+                const Saturation most = saturate(make, datagram.bytes, datagram.messages);
+                saturated[datagram.name][kind].push_back(most.perSecond);
+                const double share =
+                    deliveredWhenPaced(make, datagram.bytes, datagram.messages, paced, pacedRate);
+                pacedTaken[datagram.name][kind].push_back(share);
+                std::printf("round %d %-13s %-8s saturated: %9s with %d senders; 50k/s: %6s\n",
+                            round + 1, datagram.name, kind.c_str(), rate(most.perSecond).c_str(),
+                            most.threads, percent(share).c_str());
                 std::fflush(stdout);
             }
         }
@@ -377,27 +512,30 @@ int main(int argc, char** argv) {
 
     for (const Datagram& datagram : datagrams) {
         const std::string name = datagram.name;
-        auto& taken = burstTaken[name];
-        const double ours = median(taken["ours"]);
-        const double raw = median(taken["raw"]);
-        const double oscpack = median(taken["oscpack"]);
-        const std::string offered =
-            benchSummary::figure(median(offeredRate[name]) / 1e3, "k/s offered");
-        benchSummary::row("receive " + name + ", raw recvmmsg (ceiling)", percent(raw), offered,
-                          "-", "report", "-");
-        benchSummary::row("receive " + name + ", ours vs bare oscpack", percent(ours),
-                          "oscpack " + percent(oscpack), benchSummary::times(ours / oscpack),
-                          ">= 0.9x", benchSummary::yesNo(ours >= 0.9 * oscpack));
-        if (taken.count("liblo")) {
-            const double liblo = median(taken["liblo"]);
-            benchSummary::row("receive " + name + ", ours vs liblo", percent(ours),
-                              "liblo " + percent(liblo), benchSummary::times(ours / liblo),
-                              ">= 1.4x", benchSummary::yesNo(ours >= 1.4 * liblo));
-        } else {
-            benchSummary::row("receive " + name + ", ours vs liblo", percent(ours),
-                              "liblo not installed", "-", ">= 1.4x", "-");
+        auto& most = saturated[name];
+        const double raw = median(most["raw"]);
+        const double ours = median(most["ours"]);
+        const double oscpack = median(most["oscpack"]);
+        const std::string prefix = "receive " + name + " saturated, ";
+        benchSummary::row(prefix + "raw recvmmsg", rate(raw), "-", "-", "report", "-");
+        const std::pair<const char*, const char*> againstRaw[] = {
+            {"recvfrom", "blocking recvfrom"}, {"oscpack", "bare oscpack"}, {"ours", "ours"}};
+        for (const auto& [kind, label] : againstRaw) {
+            const double figure = median(most[kind]);
+            benchSummary::row(prefix + label, rate(figure), "raw " + rate(raw),
+                              benchSummary::times(figure / raw), "report", "-");
         }
-        auto& steady = steadyTaken[name];
+        benchSummary::row(prefix + "ours vs oscpack", rate(ours), "oscpack " + rate(oscpack),
+                          benchSummary::times(ours / oscpack), "report", "-");
+        if (most.count("liblo")) {
+            const double liblo = median(most["liblo"]);
+            benchSummary::row(prefix + "ours vs liblo", rate(ours), "liblo " + rate(liblo),
+                              benchSummary::times(ours / liblo), "report", "-");
+        } else {
+            benchSummary::row(prefix + "ours vs liblo", rate(ours), "liblo not installed", "-",
+                              "report", "-");
+        }
+        auto& steady = pacedTaken[name];
         const double oursSteady = median(steady["ours"]);
         const double rawSteady = median(steady["raw"]);
         benchSummary::row("receive " + name + " at 50k/s, loss", percent(1 - oursSteady),

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
+#include <deque>
 #include <mutex>
-#include <vector>
 
+#include "ofxOscDropCount.h"
 #include "ofxOscMessage.h"
 
 //! The most messages the queue holds. A sender faster than the frames would otherwise grow it
@@ -12,49 +12,52 @@
 //! flood, or frames stalled for many seconds, reaches it.
 constexpr std::size_t ofxOscMaxQueuedMessages = 50000;
 
+//! The most memory the queued messages may hold, as ofxOscMessage::heldBytes counts it: each
+//! message itself, its argument records and its characters. 50 000 messages of a few arguments
+//! take about 20 MiB, so only a flood of large messages (4 KiB datagrams of 800 int32s hold
+//! 32 KiB each) reaches this bound before the count's.
+constexpr std::size_t ofxOscMaxQueuedBytes = std::size_t(64) << 20;
+
 //! The received messages, oldest first, shared by the receive thread and the main thread.
 //! One mutex guards it, held for one append, one length check or one take, never twice.
-//!
-//! Each message is copied in flattened into one record of bytes, the records one after another
-//! in one block, and copied out from there, rather than handed from one thread to the other:
-//! memory one thread allocates and the other frees makes both wait on the allocator's locks,
-//! and every cache line the main thread reads the receive thread must fetch back before it
-//! writes there again. The receive thread waiting is datagrams lost.
 class ofxOscMessageQueue {
 public:
-    //! Appends a copy of a complete message at the back, or, when the queue is full, drops and
-    //! counts it and says so on the error stream, at most once a second. False when dropped.
-    //! The receive thread, or any producer.
-    bool append(const ofxOscMessage& message);
+    ofxOscMessageQueue();
+
+    //! Moves a complete message in at the back, or, when either bound is reached, drops and
+    //! counts it and says so on the error stream, at most once a second for each bound. False
+    //! when dropped. The receive thread, or any producer.
+    bool append(ofxOscMessage&& message);
     //! True when at least one message is queued. The consumer's thread.
     bool hasMessages();
     //! How many messages are queued. The consumer's thread.
     std::size_t size();
-    //! How many messages the bound has dropped so far. Any thread.
+    //! The memory the queued messages hold, as the byte bound counts it. Any thread.
+    std::size_t heldBytes();
+    //! How many messages the bounds have dropped so far. Any thread.
     std::size_t droppedCount();
-    //! Copies the oldest message into *target and drops it; false, target untouched, when
-    //! the queue is empty. The consumer's thread.
+    //! Gives the oldest message's address and sender to *target, appends its arguments to the
+    //! target's, and drops it; false, target untouched, when the queue is empty. The
+    //! consumer's thread.
     bool takeOldest(ofxOscMessage* target);
+    //! Says the drops not said yet, for each bound whose last line is a second old. Any thread.
+    void reportDrops();
     //! Drops every queued message unread. Any thread.
     void clear();
 
 private:
-    using Clock = std::chrono::steady_clock;
+    //! The lines for the drops to say now; the mutex is held.
+    std::string takeDropLines();
 
-    //! The mutex, held.
-    std::unique_lock<std::mutex> lock();
-    //! Makes room for size more bytes after the last record; the mutex is held.
-    void makeRoom(std::size_t size);
+    // Each message with its heldBytes(), worked out before the lock is taken.
+    struct Queued {
+        ofxOscMessage message;
+        std::size_t bytes;
+    };
 
     std::mutex mutex;
-    // The queued messages' records, oldest first, from readOffset to writeOffset.
-    std::vector<char> records;
-    std::size_t readOffset = 0;
-    std::size_t writeOffset = 0;
-    std::size_t count = 0;
-    std::size_t dropped = 0;
-    // Dropped since the last line on the error stream, and when that line was written.
-    std::size_t droppedUnreported = 0;
-    bool reportedOnce = false;
-    Clock::time_point lastReport{};
+    std::deque<Queued> messages;
+    std::size_t queuedBytes = 0;
+    ofxOscDropCount fullByCount;
+    ofxOscDropCount fullByBytes;
 };

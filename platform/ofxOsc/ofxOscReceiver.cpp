@@ -1,17 +1,17 @@
 #include "ofxOscReceiver.h"
 
 #include <ip/IpEndpointName.h>
-#include <ip/UdpSocket.h>
 #include <pthread.h>
 
-#include <chrono>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "ofUtils.h"
 
-ofxOscReceiver::ofxOscReceiver() : listener(queue) {}
+ofxOscReceiver::ofxOscReceiver()
+    : listener(queue), kernelDropped("socket receive buffer full", "datagram") {}
 
 ofxOscReceiver::~ofxOscReceiver() {
     stopListening();
@@ -20,11 +20,10 @@ ofxOscReceiver::~ofxOscReceiver() {
 
 void ofxOscReceiver::setup(int port) {
     stopListening();
-    // No reuse options: a port another program holds is a failure to start, not a share.
-    socket = std::make_unique<UdpListeningReceiveSocket>(
-        IpEndpointName(IpEndpointName::ANY_ADDRESS, port), &listener);
+    socket = std::make_unique<ofxOscUdpSocket>(port);
+    kernelDropsSeen = socket->kernelDrops().value_or(0);
+    lastReport = Clock::now();
     stopRequested = false;
-    loopLeft = false;
     receiveThread = std::thread(&ofxOscReceiver::receiveUntilStopped, this);
 }
 
@@ -43,34 +42,50 @@ void ofxOscReceiver::takePacket(const char* data, std::size_t size, const IpEndp
 void ofxOscReceiver::receiveUntilStopped() {
     // Named, so that a debugger, top, or a check that it has ended can tell it apart.
     pthread_setname_np(pthread_self(), "osc-receive");
+    // Two bytes more than the largest packet: a datagram that fills it was longer.
+    std::vector<char> buffer(ofxOscMaxPacketBytes + 2);
+    // Waits end at least this often, so that drops at the end of a burst are said even when
+    // nothing follows it.
+    const auto reportInterval = std::chrono::milliseconds(1000);
     try {
-        if (!stopRequested) socket->Run();
+        while (!stopRequested) {
+            ofxOscUdpSocket::Datagram datagram;
+            if (socket->receive(buffer.data(), buffer.size(), datagram)) {
+                listener.takePacket(buffer.data(), datagram.size,
+                                    IpEndpointName(datagram.address, datagram.port));
+            } else {
+                socket->wait(reportInterval);
+            }
+            reportDrops();
+        }
     } catch (const std::exception& failure) {
         // The wait itself failed ("select failed"): nothing more can arrive, but the program
         // goes on without remote input. The thread ends here, so this is said once.
         std::cerr << "ofxOscReceiver: " << ofTrimTrailingNewlines(failure.what())
                   << "; no more OSC messages will be received" << std::endl;
     }
-    loopLeft = true;
+}
+
+void ofxOscReceiver::reportDrops() {
+    const Clock::time_point now = Clock::now();
+    if (now - lastReport < std::chrono::seconds(1)) return;
+    lastReport = now;
+    if (const auto drops = socket->kernelDrops()) {
+        // Unsigned: a count that wrapped past 2^32 still gives the drops since.
+        kernelDropped.add(*drops - kernelDropsSeen);
+        kernelDropsSeen = *drops;
+    }
+    const std::string said = kernelDropped.takeLine();
+    if (!said.empty()) std::cerr << said << std::flush;
+    listener.reportDrops();
+    queue.reportDrops();
 }
 
 void ofxOscReceiver::stopListening() {
-    if (!receiveThread.joinable()) {
-        socket.reset();
-        return;
+    if (receiveThread.joinable()) {
+        stopRequested = true;
+        socket->wake();
+        receiveThread.join();
     }
-    stopRequested = true;
-    // oscpack's Run clears its break request when it starts, so a break sent before the thread
-    // got there would be lost; the request is repeated until the thread reports it has left.
-    const auto breakInterval = std::chrono::milliseconds(10);
-    const auto pollInterval = std::chrono::microseconds(100);
-    while (!loopLeft) {
-        socket->AsynchronousBreak();
-        const auto nextBreak = std::chrono::steady_clock::now() + breakInterval;
-        while (!loopLeft && std::chrono::steady_clock::now() < nextBreak) {
-            std::this_thread::sleep_for(pollInterval);
-        }
-    }
-    receiveThread.join();
     socket.reset();
 }

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
+#include "ofxOscDropCount.h"
 #include "ofxOscMessage.h"
 #include "ofxOscMessageQueue.h"
 #include "ofxOscPacketListener.h"
+#include "ofxOscUdpSocket.h"
 
 class IpEndpointName;
-class UdpListeningReceiveSocket;
 
 //! Listens for OSC on a UDP port on a thread of its own and queues each message received.
 class ofxOscReceiver {
@@ -41,14 +44,22 @@ public:
     void takePacket(const char* data, std::size_t size, const IpEndpointName& sender);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void receiveUntilStopped();
     void stopListening();
+    //! Counts what the kernel dropped and says every reason's drops not said yet, at most
+    //! once a second. The receive thread.
+    void reportDrops();
 
     ofxOscMessageQueue queue;
     ofxOscPacketListener listener;
-    std::unique_ptr<UdpListeningReceiveSocket> socket;
+    std::unique_ptr<ofxOscUdpSocket> socket;
     std::thread receiveThread;
-    // Shared with the receive thread without the mutex, during start and shutdown only.
+    // Set by the main thread, read by the receive thread without the mutex.
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> loopLeft{false};
+    // The receive thread's: the kernel's drops, its count when last read, and when that was.
+    ofxOscDropCount kernelDropped;
+    std::uint32_t kernelDropsSeen = 0;
+    Clock::time_point lastReport{};
 };

@@ -6,12 +6,11 @@
 // The figures are measured and printed; the pass limits are generous on purpose, so that a
 // slow or busy machine does not fail a sound program.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -135,8 +135,8 @@ std::vector<std::string> floodCycle() {
     std::vector<std::string> cycle;
     for (std::size_t i = 0; i < 4 * malformed.size(); ++i) {
         const float tilt = 0.001f * float(i % 7);
-        cycle.push_back(message("/msaremote/accelerometer", "fff",
-                                f32(tilt) + f32(-tilt) + f32(0.5f)));
+        cycle.push_back(
+            message("/msaremote/accelerometer", "fff", f32(tilt) + f32(-tilt) + f32(0.5f)));
         if (i % 4 == 3) cycle.push_back(malformed[i / 4].bytes);
     }
     return cycle;
@@ -156,7 +156,8 @@ double residentMegabytes(pid_t pid, const std::string& field) {
 // waiting for one line does not read tens of megabytes of echo again and again.
 class OutputTail {
 public:
-    explicit OutputTail(pid_t pid) : fd(open(("/proc/" + std::to_string(pid) + "/fd/1").c_str(), O_RDONLY)) {}
+    explicit OutputTail(pid_t pid)
+        : fd(open(("/proc/" + std::to_string(pid) + "/fd/1").c_str(), O_RDONLY)) {}
     ~OutputTail() { close(fd); }
     OutputTail(const OutputTail&) = delete;
     OutputTail& operator=(const OutputTail&) = delete;
@@ -267,15 +268,21 @@ TEST_F(Flood, FramesGoOnMemoryStaysBoundedAndASingleMessageIsAnsweredAfterIt) {
     std::cout << "after the flood, one message answered in " << answered << " s" << std::endl;
     EXPECT_GE(answered, 0) << "no answer within 5 s";
 
-    // When the queue drops messages the program says so on the error stream, never more than
-    // once a second.
+    // When the receive path drops datagrams or messages the program says so on the error
+    // stream, for each reason never more than once a second.
     const std::string errors = program.standardError();
     std::size_t dropLines = 0;
-    for (std::size_t at = errors.find("dropped"); at != std::string::npos;
-         at = errors.find("dropped", at + 1)) {
+    std::map<std::string, int> linesByReason;
+    std::istringstream errorLines(errors);
+    for (std::string line; std::getline(errorLines, line);) {
+        const std::size_t dropped = line.find(", dropped ");
+        if (dropped == std::string::npos) continue;
         ++dropLines;
+        ++linesByReason[line.substr(0, dropped)];
     }
-    EXPECT_LE(double(dropLines), floodSeconds + 2) << errors.substr(0, 2000);
+    for (const auto& [reason, lines] : linesByReason) {
+        EXPECT_LE(double(lines), floodSeconds + 2) << reason << "\n" << errors.substr(0, 2000);
+    }
     const std::string echoed = program.standardOutput();
     std::cout << std::count(echoed.begin(), echoed.end(), '\n') << " lines echoed, " << dropLines
               << " lines about dropped messages" << std::endl;
@@ -309,8 +316,8 @@ TEST_F(Flood, EscapeEndsItMidFloodAndTheExitLeavesNothingOpen) {
     const std::size_t sentBeforeExit = flooder.sent();
     flooder.stop();
     std::cout << "Escape to exit mid-flood: " << exitSeconds << " s, "
-              << std::lround(double(sentBeforeExit) / secondsSince(start))
-              << " datagrams/s sent" << std::endl;
+              << std::lround(double(sentBeforeExit) / secondsSince(start)) << " datagrams/s sent"
+              << std::endl;
     const std::optional<int> status = program.waitForExit(0);
     ASSERT_TRUE(status) << "Escape did not end the program";
     EXPECT_LT(exitSeconds, 5.0);
@@ -327,7 +334,8 @@ TEST_F(Flood, EscapeEndsItMidFloodAndTheExitLeavesNothingOpen) {
         if (line.compare(0, 4, "udp ") != 0) continue;
         std::istringstream fields(line.substr(4));
         std::string field;
-        for (int column = 0; column < 10 && fields >> field; ++column) {}
+        for (int column = 0; column < 10 && fields >> field; ++column) {
+        }
         udpInodes.insert(field);
     }
     const std::set<std::string> openAtStart(atStart.begin(), atStart.end());

@@ -1,7 +1,9 @@
 // The real program on a private X server, driven over UDP port 12345 by liblo's oscsend, an
 // OSC sender of its own, and by datagrams of the test's.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "osc_packets.h"
 #include "osc_udp.h"
@@ -29,6 +32,96 @@ const std::string startLine = "listening for osc messages on port 12345\n";
 // How far a particle may have wandered by the time of a capture. A slow machine draws fewer
 // frames in the meantime, so it only ever stays closer.
 const int wander = 60;
+
+using Clock = std::chrono::steady_clock;
+
+//! Waits until the program's error stream contains text.
+bool waitForError(const ProgramRun& program, const std::string& text, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (program.standardError().find(text) == std::string::npos) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& wanted) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(wanted); at != std::string::npos;
+         at = text.find(wanted, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+//! What a command writes on standard output.
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+        pclose(pipe);
+    }
+    return output;
+}
+
+//! The fields of the row of /proc/net/udp for the UDP socket bound on port; none when no
+//! socket is bound there.
+std::vector<std::string> udpTableRow(int port) {
+    char local[16];
+    std::snprintf(local, sizeof local, ":%04X", port);
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> field;
+        for (std::string word; fields >> word;) field.push_back(word);
+        if (field.size() < 13 || field[1].size() < 5) continue;
+        if (field[1].substr(field[1].size() - 5) == local) return field;
+    }
+    return {};
+}
+
+//! The kernel's own count of datagrams it dropped for the UDP socket bound on port.
+std::optional<unsigned long> kernelDropsOnPort(int port) {
+    const std::vector<std::string> row = udpTableRow(port);
+    if (row.empty()) return std::nullopt;
+    return std::stoul(row.back());
+}
+
+//! Bytes waiting in the receive buffer of the UDP socket bound on port; -1 when none is.
+long udpBytesWaiting(int port) {
+    const std::vector<std::string> row = udpTableRow(port);
+    if (row.empty()) return -1;
+    // "tx_queue:rx_queue", in hexadecimal.
+    const std::string& queues = row[4];
+    return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+}
+
+//! The receive buffer the kernel gave the socket bound on port, as ss reports it.
+long receiveBufferOnPort(int port) {
+    const std::string report =
+        commandOutput("ss -u -a -n -m 'sport = :" + std::to_string(port) + "'");
+    const std::size_t at = report.find(",rb");
+    return at == std::string::npos ? -1 : std::stol(report.substr(at + 3));
+}
+
+long rmemMax() {
+    std::ifstream limit("/proc/sys/net/core/rmem_max");
+    long bytes = 0;
+    limit >> bytes;
+    return bytes;
+}
+
+//! Whether the process has stopped, as its state in /proc says.
+bool stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'T';
+}
 
 class RemoteControl : public ::testing::Test {
 protected:
@@ -140,25 +233,6 @@ protected:
     std::optional<ProgramRun> program;
 };
 
-// Bytes waiting in the receive buffer of the UDP socket bound to port, from /proc/net/udp.
-long udpBytesWaiting(int port) {
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    std::getline(table, line);
-    char local[16];
-    std::snprintf(local, sizeof local, ":%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, localAddress, remoteAddress, state, queues;
-        fields >> slot >> localAddress >> remoteAddress >> state >> queues;
-        if (localAddress.size() > 5 &&
-            localAddress.compare(localAddress.size() - 5, 5, local) == 0) {
-            return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
-        }
-    }
-    return -1;
-}
-
 TEST_F(HeldAtKeys, HostileDatagramsLeaveItAnsweringAndMessagesQueuedAtEscapeAreNotEchoed) {
     const oscudp::Socket sender;
     for (const oscpackets::Malformed& bad : oscpackets::malformedPackets()) {
@@ -203,6 +277,92 @@ TEST(RemoteControlStart, APortAlreadyTakenEndsItWithTheReasonBeforeAnyFrame) {
     EXPECT_LT(*status, 128) << "ended by a signal rather than by a failed start";
     EXPECT_EQ(program.standardOutput(), startLine);
     EXPECT_EQ(program.standardError(), "unable to bind udp socket\n");
+}
+
+TEST_F(RemoteControl, DatagramsTheKernelDropsWhileItIsStoppedAreSaidWithTheKernelsCount) {
+    // The 4 MiB asked for, or what the kernel allows; it counts its own overhead twice.
+    EXPECT_EQ(receiveBufferOnPort(oscPort), 2 * std::min(rmemMax(), 4L << 20));
+
+    ASSERT_EQ(kill(program.pid(), SIGSTOP), 0);
+    const auto stopping = Clock::now();
+    while (!stopped(program.pid()) && Clock::now() - stopping < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(stopped(program.pid()));
+    // Far more than the largest buffer the kernel grants here holds (8 MiB, some 10 000 of
+    // these); fewer than the queue holds.
+    const int sent = 40000;
+    const oscudp::Socket sender;
+    for (int i = 1; i <= sent; ++i) {
+        sender.sendTo(oscPort, oscpackets::message("/msaremote/accelerometer", "fff",
+                                                   oscpackets::f32(float(i)) + oscpackets::f32(0) +
+                                                       oscpackets::f32(0)));
+    }
+    const std::optional<unsigned long> drops = kernelDropsOnPort(oscPort);
+    ASSERT_TRUE(drops);
+    ASSERT_GT(*drops, 0u);
+    ASSERT_EQ(kill(program.pid(), SIGCONT), 0);
+
+    const std::string line = "ofxOscReceiver: socket receive buffer full, dropped " +
+                             std::to_string(*drops) + " datagrams\n";
+    ASSERT_TRUE(waitForError(program, line, 20)) << program.standardError();
+    // Every datagram sent was either echoed or counted.
+    const std::size_t kept = std::size_t(sent) - *drops;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (occurrences(program.standardOutput(), " 0 0\n") < kept && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(occurrences(program.standardOutput(), " 0 0\n"), kept);
+    // The count is read again every second, and nothing more was dropped: nothing more said.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(program.standardError(), line);
+}
+
+TEST_F(RemoteControl, EachReasonForDroppingADatagramIsSaidOnceAndLaterOnesASecondAfter) {
+    using namespace oscpackets;
+    const oscudp::Socket sender;
+    const struct {
+        const char* reason;
+        std::string datagram;
+    } drops[] = {
+        {"datagram over 4096 bytes, dropped ", message("/big", "s", str(std::string(5000, 'x')))},
+        {"malformed OSC packet, dropped ", message("/msaremote/accelerometer", "f", f32(1)) + "x"},
+        {"argument type other than int32, float32 or string, dropped ",
+         message("/msaremote/accelerometer", "d", f32(0) + f32(0))},
+    };
+    const std::string prefix = "ofxOscReceiver: ";
+    std::string expected;
+    for (const auto& drop : drops) {
+        sender.sendTo(oscPort, drop.datagram);
+        const std::string first = drop.datagram.size() > 4096 || drop.datagram.size() % 4
+                                      ? "1 datagram\n"
+                                      : "1 message\n";
+        expected += prefix + drop.reason + first;
+        ASSERT_TRUE(waitForError(program, expected, 20)) << program.standardError();
+    }
+    const auto firstSaid = Clock::now();
+    EXPECT_EQ(program.standardError(), expected);
+
+    // Two more of each within the second: said a second after the first lines, with nothing
+    // sent after them.
+    for (const auto& drop : drops) {
+        sender.sendTo(oscPort, drop.datagram);
+        sender.sendTo(oscPort, drop.datagram);
+    }
+    sender.sendTo(oscPort, message("/msaremote/accelerometer", "fff", f32(0.5f) + f32(0) + f32(0)));
+    ASSERT_TRUE(program.waitForOutput("0.5 0 0\n", 20));
+    if (Clock::now() - firstSaid < std::chrono::milliseconds(900)) {
+        EXPECT_EQ(program.standardError(), expected);
+    }
+    for (const auto& drop : drops) {
+        const std::string again = drop.datagram.size() > 4096 || drop.datagram.size() % 4
+                                      ? "2 datagrams\n"
+                                      : "2 messages\n";
+        const std::string line = prefix + drop.reason + again;
+        EXPECT_TRUE(waitForError(program, line, 20)) << program.standardError();
+        EXPECT_EQ(occurrences(program.standardError(), line), 1u);
+    }
+    EXPECT_EQ(occurrences(program.standardError(), "\n"), 6u) << program.standardError();
 }
 
 }  // namespace

@@ -106,7 +106,15 @@ TEST(OscMessage, CopyTakesAddressAndSenderAndAppendsTheArguments) {
 
     source.copy(source);
     EXPECT_EQ(source.getNumArgs(), 6);
+    EXPECT_EQ(source.getArgAsString(2), "text");
     EXPECT_EQ(source.getArgAsString(5), "text");
+    // The target owns what it took: the source emptied leaves it as it was.
+    source.clear();
+    EXPECT_EQ(source.getAddress(), "");
+    EXPECT_EQ(source.getRemoteIp(), "");
+    EXPECT_EQ(source.getRemotePort(), 0);
+    EXPECT_EQ(source.getNumArgs(), 0);
+    EXPECT_EQ(target.getArgAsString(4), "text");
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ TEST_F(PacketPath, AMessageWithATypeTheRecordCannotHoldIsDroppedAloneAndNeverRea
         {"[i]", i32(1)},
         {"ifd", i32(1) + f32(1) + f32(0) + f32(0)},
     };
+    testing::internal::CaptureStderr();
+    std::size_t leftOut = 0;
     for (const auto& c : unsupported) {
         SCOPED_TRACE(c.type);
         feed(bundle({message("/before", "i", i32(1)), message("/odd", c.type, c.arguments),
@@ -112,17 +114,59 @@ TEST_F(PacketPath, AMessageWithATypeTheRecordCannotHoldIsDroppedAloneAndNeverRea
         EXPECT_EQ(drainAddresses(), (std::vector<std::string>{"/before", "/after"}));
         feed(message("/odd", c.type, c.arguments));
         EXPECT_TRUE(drainAddresses().empty());
+        // Counted by the message: the datagram was not malformed.
+        leftOut += 2;
+        EXPECT_EQ(listener.dropped().unsupported, leftOut);
+        EXPECT_EQ(listener.dropped().malformed, 0u);
     }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "ofxOscReceiver: argument type other than int32, float32 or string, dropped 1 "
+              "message\n");
 }
 
 TEST_F(PacketPath, AMalformedPacketAddsNothingAndTheNextOneIsTakenAsUsual) {
+    testing::internal::CaptureStderr();
+    std::size_t dropped = 0;
     for (const Malformed& bad : malformedPackets()) {
         SCOPED_TRACE(bad.fault);
         feed(bad.bytes);
         EXPECT_TRUE(drainAddresses().empty());
+        // Each counted once. A message with a blob is left out for its type before its
+        // blob's size is ever read, so a blob that runs past the end counts as unsupported.
+        const ofxOscPacketListener::Drops counted = listener.dropped();
+        EXPECT_EQ(counted.malformed + counted.unsupported, ++dropped);
         feed(message("/next", "i", i32(1)));
         EXPECT_EQ(drainAddresses(), std::vector<std::string>{"/next"});
     }
+    EXPECT_EQ(listener.dropped().unsupported, 2u);
+    EXPECT_EQ(listener.dropped().tooLarge, 0u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "ofxOscReceiver: malformed OSC packet, dropped 1 datagram\n");
+}
+
+TEST_F(PacketPath, APacketOver4096BytesIsDroppedAsTooLargeAndOneOf4096IsTaken) {
+    // The address and type tags take 12 bytes; the string argument and its NUL the rest.
+    const std::string largest = message("/big", "s", str(std::string(4096 - 12 - 4, 'x')));
+    ASSERT_EQ(largest.size(), 4096u);
+    feed(largest);
+    EXPECT_EQ(drainAddresses(), std::vector<std::string>{"/big"});
+    testing::internal::CaptureStderr();
+    // Sound OSC but one word longer; cut to the receive buffer as a datagram would be; a
+    // bundle of two largest packets.
+    for (const std::string& tooLong :
+         {message("/big", "s", str(std::string(4096 - 12, 'x'))),
+          message("/big", "s", str(std::string(8000, 'x'))).substr(0, 4098),
+          bundle({largest, largest})}) {
+        feed(tooLong);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(queue.hasMessages());
+    EXPECT_EQ(listener.dropped().tooLarge, 3u);
+    EXPECT_EQ(listener.dropped().malformed, 0u);
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "ofxOscReceiver: datagram over 4096 bytes, dropped 1 datagram\n");
 }
 
 TEST_F(PacketPath, AnEmptyPacketAddsNothing) {
@@ -130,6 +174,8 @@ TEST_F(PacketPath, AnEmptyPacketAddsNothing) {
     listener.ProcessPacket("", 0, sender);
     listener.takePacket(nullptr, 0, sender);
     EXPECT_FALSE(queue.hasMessages());
+    // No datagram at all, not a malformed one.
+    EXPECT_EQ(listener.dropped().malformed, 0u);
 }
 
 }  // namespace

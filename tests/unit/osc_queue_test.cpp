@@ -1,11 +1,16 @@
-// The receiver's queue on its own: first in, first out, whatever its storage does meanwhile.
+// The receiver's queue on its own: first in, first out through backlogs that grow and empty,
+// and the bound on the memory it holds.
 #include <gtest/gtest.h>
+#include <ip/IpEndpointName.h>
+#include <malloc.h>
 
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "ofxOscMessageQueue.h"
+#include "ofxOscPacketListener.h"
+#include "osc_packets.h"
 
 namespace {
 
@@ -41,8 +46,8 @@ TEST(OscQueue, KeepsArrivalOrderWhileItsStorageWrapsGrowsAndIsGivenBack) {
     // Takes that leave the oldest message in the middle of the storage before it grows or
     // moves down, a backlog past the size it keeps once empty, and a queue that empties and
     // fills again.
-    std::vector<Step> steps = {{10, 3}, {70, 50}, {200, 100}, {1000, -1}, {5000, 4000},
-                               {3, -1}, {1, 1},   {90, 80}};
+    std::vector<Step> steps = {{10, 3},      {70, 50}, {200, 100}, {1000, -1},
+                               {5000, 4000}, {3, -1},  {1, 1},     {90, 80}};
     // A short backlog that never empties, while many times the storage passes through it.
     steps.insert(steps.end(), 300, Step{50, 49});
     steps.push_back({40, -1});
@@ -63,6 +68,7 @@ TEST(OscQueue, KeepsArrivalOrderWhileItsStorageWrapsGrowsAndIsGivenBack) {
         }
         ASSERT_EQ(queue.size(), expected.size());
     }
+    EXPECT_EQ(queue.heldBytes(), 0u);
     ofxOscMessage untouched;
     untouched.addIntArg(-1);
     EXPECT_FALSE(queue.takeOldest(&untouched));
@@ -88,6 +94,61 @@ TEST(OscQueue, ATakeAppendsToWhatTheTargetHoldsAndClearDropsEverything) {
     ofxOscMessage m;
     ASSERT_TRUE(queue.takeOldest(&m));
     expectNumbered(m, 7);
+}
+
+// The largest datagram of int32s: 4 bytes of address, 820 of type tags, 818 arguments.
+std::string largestIntsDatagram(std::int32_t first) {
+    std::string arguments;
+    for (std::int32_t i = 0; i < 818; ++i) arguments += oscpackets::i32(first + i);
+    return oscpackets::message("/i", std::string(818, 'i'), arguments);
+}
+
+// The heap this process has taken from the allocator; 0 where the allocator is not glibc's,
+// as under AddressSanitizer.
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgain) {
+    const std::string datagram = largestIntsDatagram(0);
+    ASSERT_EQ(datagram.size(), 4096u);
+    const IpEndpointName sender(127, 0, 0, 1, 50000);
+    ofxOscMessageQueue queue;
+    ofxOscPacketListener listener(queue);
+    const std::size_t heapBefore = heapInUse();
+    // Each holds some 32 KiB: about 2 000 fit, so 3 000 go past the bound and stay far below
+    // the count's.
+    const std::size_t offered = 3000;
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < offered; ++i) {
+        listener.takePacket(datagram.data(), datagram.size(), sender);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::size_t queued = queue.size();
+    const std::size_t heapAfter = heapInUse();
+    EXPECT_LT(queued, offered);
+    EXPECT_GT(queued, offered / 2);
+    EXPECT_EQ(queued + queue.droppedCount(), offered);
+    EXPECT_LE(queue.heldBytes(), ofxOscMaxQueuedBytes);
+    // What is counted is what the heap holds: the queue's own blocks add a little.
+    if (heapBefore > 0) {
+        EXPECT_LT(heapAfter - heapBefore, ofxOscMaxQueuedBytes + ofxOscMaxQueuedBytes / 16);
+        EXPECT_GT(heapAfter - heapBefore, ofxOscMaxQueuedBytes - ofxOscMaxQueuedBytes / 16);
+    }
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "ofxOscReceiver: queue full at 64 MiB, dropped 1 message\n");
+
+    // Every message taken gives its bytes back: the queue fills as far again.
+    ofxOscMessage m;
+    ASSERT_TRUE(queue.takeOldest(&m));
+    EXPECT_EQ(m.getNumArgs(), 818);
+    EXPECT_EQ(m.getArgAsInt32(817), 817);
+    while (queue.takeOldest(&m)) m = ofxOscMessage();
+    EXPECT_EQ(queue.heldBytes(), 0u);
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < offered; ++i) {
+        listener.takePacket(datagram.data(), datagram.size(), sender);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(queue.size(), queued);
 }
 
 }  // namespace

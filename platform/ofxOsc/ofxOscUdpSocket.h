@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+//! The receive buffer the socket asks for: a few seconds of a phone remote's stream, or a
+//! second of a busy tracker's, so that a frame stalled for a moment loses nothing. The kernel
+//! grants at most net.core.rmem_max (often 208 KiB) to a program without privileges; that is
+//! no failure.
+constexpr int ofxOscReceiveBufferBytes = 4 << 20;
+
+//! The receive thread's transport: a UDP socket bound on every local IPv4 address, and a
+//! wake-up pipe through which another thread ends its waits. oscpack's receive socket would
+//! do the same but keeps its descriptor to itself, and the kernel's drop count is read from
+//! the descriptor.
+class ofxOscUdpSocket {
+public:
+    //! A datagram read.
+    struct Datagram {
+        //! Bytes read: the datagram's length, or the buffer's when the datagram was longer.
+        std::size_t size = 0;
+        //! The sender's IPv4 address, in host byte order, and port.
+        unsigned long address = 0;
+        int port = 0;
+    };
+
+    //! Binds port on every local address, asking for ofxOscReceiveBufferBytes of receive
+    //! buffer. Throws std::runtime_error with the reason when it cannot be made or bound. Any
+    //! thread.
+    explicit ofxOscUdpSocket(int port);
+    //! Closes the socket and the pipe. No thread may wait on it any more.
+    ~ofxOscUdpSocket();
+    ofxOscUdpSocket(const ofxOscUdpSocket&) = delete;
+    ofxOscUdpSocket& operator=(const ofxOscUdpSocket&) = delete;
+
+    //! Reads one waiting datagram into buffer, without waiting; false when none is waiting or
+    //! the read failed. The receive thread.
+    bool receive(char* buffer, std::size_t capacity, Datagram& datagram);
+    //! Waits until a datagram is waiting, wake() has been called, or timeout has passed.
+    //! Throws std::runtime_error("select failed\n") when the wait itself fails. The receive
+    //! thread.
+    void wait(std::chrono::milliseconds timeout);
+    //! Ends the current wait and every later one. Any thread.
+    void wake();
+    //! Datagrams the kernel has dropped since the socket was bound, for want of room in its
+    //! receive buffer, counting on from 2^32 - 1 to 0; nothing where the kernel does not say.
+    //! The receive thread.
+    std::optional<std::uint32_t> kernelDrops() const;
+
+private:
+    int socketFd = -1;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+};
