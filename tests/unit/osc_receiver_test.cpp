@@ -138,6 +138,11 @@ TEST(ReceiverStart, APortAlreadyTakenFailsWithTheReason) {
 // The receive thread's wait fails when the socket's descriptor has gone: closed under it, then
 // woken by a signal so that its next wait sees the closed descriptor.
 TEST(ReceiverWait, AFailedWaitIsSaidOnceAndTheReceiverStillShutsDown) {
+#if defined(__SANITIZE_THREAD__)
+    // Closing the descriptor under the thread that reads it is this test's own race, which
+    // ThreadSanitizer rightly reports; the plain and address-sanitized builds run it.
+    GTEST_SKIP() << "closes the socket under the receive thread on purpose";
+#endif
     struct sigaction wake {};
     wake.sa_handler = [](int) {};
     sigemptyset(&wake.sa_mask);
