@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "literalThinning.h"
+#include "literal_thinning.h"
 #include "medianReporter.h"
 #include "summary.h"
 #include "testApp.h"

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "shellRun.h"
+#include "shell_run.h"
 
 namespace xsession {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "osc_udp.h"
-#include "shellRun.h"
+#include "shell_run.h"
 
 namespace {
 

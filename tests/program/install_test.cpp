@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "shellRun.h"
+#include "shell_run.h"
 #include "xsession.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "shellRun.h"
+#include "shell_run.h"
 #include "xsession.h"
 
 using xsession::orange;

@@ -9,7 +9,7 @@
 #include "gesture.h"
 #include "oscPackets.h"
 #include "replay.h"
-#include "tuioStreamChecker.h"
+#include "tuio_stream_checker.h"
 
 namespace {
 

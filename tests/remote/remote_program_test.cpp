@@ -12,8 +12,8 @@
 
 #include "gesture.h"
 #include "ofxOsc.h"
-#include "shellRun.h"
-#include "tuioStreamChecker.h"
+#include "shell_run.h"
+#include "tuio_stream_checker.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ofGraphicsMath.h"
 #include "ofRecordingRenderer.h"
 #include "ofUtils.h"
-#include "recordingTest.h"
+#include "recording_fixture.h"
 
 namespace {
 

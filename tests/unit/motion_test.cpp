@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "literalThinning.h"
+#include "literal_thinning.h"
 #include "testApp.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ofGraphics.h"
 #include "ofRecordingRenderer.h"
-#include "recordingTest.h"
+#include "recording_fixture.h"
 #include "testApp.h"
 
 namespace {

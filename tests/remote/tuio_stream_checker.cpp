@@ -1,4 +1,4 @@
-#include "tuioStreamChecker.h"
+#include "tuio_stream_checker.h"
 
 #include <osc/OscReceivedElements.h>
 
@@ -41,7 +41,8 @@ void StreamChecker::take(const char* data, std::size_t size) {
             const std::string command = (argument++)->AsString();
 
             if (command == "source") {
-                if (haveAlive || !frame.source.empty()) return breach("source after alive or twice");
+                if (haveAlive || !frame.source.empty())
+                    return breach("source after alive or twice");
                 if (tags != "ss") return breach("source with the types " + tags);
                 frame.source = argument->AsString();
             } else if (command == "alive") {
@@ -90,8 +91,8 @@ void StreamChecker::take(const char* data, std::size_t size) {
         const auto known = live.find(id);
         const auto set = frame.sets.find(id);
         if (known == live.end()) {
-            if (set == frame.sets.end()) return breach("cursor " + std::to_string(id) +
-                                                       " became alive without a set");
+            if (set == frame.sets.end())
+                return breach("cursor " + std::to_string(id) + " became alive without a set");
             seen.push_back(id);
         }
         next[id] = set != frame.sets.end() ? set->second : known->second;
