@@ -166,6 +166,9 @@ TEST(GLBackendOnScreen, PrimitivesPaintInCallOrderAcrossBatchesOfDifferentModes)
         renderer.drawPrimitive(ofPrimitiveType::lineLoop, square.data(), square.size(),
                                colour(yellow), false);
         line(renderer, {{250.5f, 50, 0}, {250.5f, 350, 0}}, colour(green), false);
+        // Two strips in a row join one batch in their two colours.
+        line(renderer, {{50, 500.5f, 0}, {350, 500.5f, 0}}, colour(green), false);
+        line(renderer, {{50, 520.5f, 0}, {350, 520.5f, 0}}, colour(yellow), false);
         // Text over a fill, and a fill over half of it.
         fill(renderer, rectangle(600, 100, 800, 200), colour(red));
         const std::vector<ofGlyph> glyphs = ofLayoutBitmapString("HHHHHHHHHH", 620, 150);
@@ -181,6 +184,8 @@ TEST(GLBackendOnScreen, PrimitivesPaintInCallOrderAcrossBatchesOfDifferentModes)
     EXPECT_EQ(shot.at(120, 200), yellow) << "the loop's closing side over the first line";
     EXPECT_EQ(shot.at(250, 120), green) << "the last strip over the outline";
     EXPECT_EQ(shot.at(250, 230), green) << "the last strip over the second fill";
+    EXPECT_EQ(shot.at(200, 500), green) << "the first of two strips in one batch";
+    EXPECT_EQ(shot.at(200, 520), yellow) << "the second of two strips in one batch";
     EXPECT_GT(shot.count(yellow, 600, 100, 660, 200), 40) << "the text over its fill";
     EXPECT_EQ(shot.count(yellow, 660, 100, 800, 200), 0) << "the fill over the text";
     EXPECT_EQ(shot.at(500, 500), clear);

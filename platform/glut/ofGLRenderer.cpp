@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <type_traits>
@@ -121,15 +122,15 @@ void ofGLRenderer::drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, 
                      colourByte(colour.a)};
     switch (type) {
         case ofPrimitiveType::lineStrip:
-        case ofPrimitiveType::lineLoop:
+        case ofPrimitiveType::lineLoop: {
             if (count < 2) return;
-            joinBatch(
-                type == ofPrimitiveType::lineStrip ? BatchMode::lineStrips : BatchMode::lineLoops,
-                antialiased);
+            const bool strip = type == ofPrimitiveType::lineStrip;
+            joinBatch(strip ? BatchMode::lineStrips : BatchMode::lineLoops, antialiased);
             runFirsts.push_back(int(batch.size()));
             runCounts.push_back(int(count));
             append(vertices, count, bytes);
             break;
+        }
         case ofPrimitiveType::triangleFan:
             if (count < 3 || allOnOnePoint(vertices, count)) return;
             joinBatch(BatchMode::triangles, antialiased);
@@ -162,9 +163,18 @@ void ofGLRenderer::flush() {
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         }
         glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
         glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &batch[0].position);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), batch[0].colour.data());
+        // Mesa's software rasteriser draws smoothed lines about a quarter slower from a colour
+        // array than in one current colour, so a batch in one colour is drawn in that colour.
+        const Rgba& first = batch[0].colour;
+        const bool oneColour = std::all_of(batch.begin(), batch.end(),
+                                           [&first](const Vertex& v) { return v.colour == first; });
+        if (oneColour) {
+            glColor4ubv(first.data());
+        } else {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), first.data());
+        }
         if (mode == BatchMode::triangles) {
             glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size()));
         } else {
