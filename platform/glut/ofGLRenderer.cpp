@@ -11,8 +11,6 @@
 #include <deque>
 #include <type_traits>
 
-#include "ofBitmapFont.h"
-
 // OpenGL reads a vertex's position as three floats in a row.
 static_assert(sizeof(ofPoint) == 3 * sizeof(GLfloat) && std::is_standard_layout<ofPoint>::value,
               "ofPoint must be three packed floats");
@@ -195,28 +193,14 @@ void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFl
     flush();
     // The raster position takes the current colour when it is set, so the colour comes first.
     glColor4f(colour.r, colour.g, colour.b, colour.a);
-    // Each glyph moves the raster position on by its advance, so a glyph right after the one
-    // before needs no position of its own: setting one transforms a vertex in the driver, and
-    // per glyph that was a good part of a frame with little else in it. A position that fell
-    // outside the window draws nothing and stays put, so the next glyph is placed anew.
-    bool placed = false;
-    float nextX = 0;
-    float nextY = 0;
     for (std::size_t i = 0; i < count; ++i) {
         // 127 is a cell with nothing in it.
         if (glyphs[i].code == 127) continue;
         // glBitmap paints upward from the raster position in window coordinates, so the glyphs
         // stand upright although the drawing coordinates run downward; the font's 14-row cells
         // keep 3 rows below the baseline.
-        if (!placed || glyphs[i].x != nextX || glyphs[i].y != nextY) {
-            glRasterPos2f(glyphs[i].x, glyphs[i].y);
-            GLboolean valid = GL_FALSE;
-            glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
-            placed = valid == GL_TRUE;
-        }
+        glRasterPos2f(glyphs[i].x, glyphs[i].y);
         glutBitmapCharacter(GLUT_BITMAP_8_BY_13, glyphs[i].code);
-        nextX = glyphs[i].x + float(OF_BITMAP_CELL_WIDTH);
-        nextY = glyphs[i].y;
     }
 }
 
