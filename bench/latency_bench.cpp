@@ -1,5 +1,6 @@
 // The real program under Xvfb: start-up (process start to first frame drawn) and the latency
-// from a TUIO datagram sent to its echo line read, beside the frame time of the same run.
+// from a TUIO datagram sent to its echo line read, beside the frame time of the same run, on
+// the idle scene and then on one of 600 particles and 2000 trail points.
 //
 // The program always listens on UDP port 12345, which the tests use too, so this benchmark
 // runs in a network namespace of its own, with a loopback that nothing else shares.
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "bench_packets.h"
+#include "bench_scene.h"
 #include "probe.h"
 #include "statistics.h"
 #include "summary.h"
@@ -137,6 +139,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return id >= 0 && std::size_t(id) < echoTimes.size() ? echoTimes[std::size_t(id)] : -1;
     }
+    //! How many echo lines of cursors with a negative id have been read.
+    std::size_t negativeIdEchoes() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return negativeEchoes;
+    }
 
 private:
     void readLines() {
@@ -150,14 +157,19 @@ private:
             while ((end = pending.find('\n')) != std::string::npos) {
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                int id = -1;
-                float x;
-                float y;
-                if (std::sscanf(line.c_str(), "%d %f %f", &id, &x, &y) == 3 && id >= 0) {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    if (echoTimes.size() <= std::size_t(id)) echoTimes.resize(std::size_t(id) + 1, -1);
-                    if (echoTimes[std::size_t(id)] < 0) echoTimes[std::size_t(id)] = at;
+                // A cursor's line starts with its integer id; a tilt's line with a float.
+                int id = 0;
+                int used = 0;
+                if (std::sscanf(line.c_str(), "%d%n", &id, &used) != 1 || line[used] != ' ') {
+                    continue;
                 }
+                std::lock_guard<std::mutex> lock(mutex);
+                if (id < 0) {
+                    ++negativeEchoes;
+                    continue;
+                }
+                if (echoTimes.size() <= std::size_t(id)) echoTimes.resize(std::size_t(id) + 1, -1);
+                if (echoTimes[std::size_t(id)] < 0) echoTimes[std::size_t(id)] = at;
             }
         }
     }
@@ -177,7 +189,99 @@ private:
     std::mutex mutex;
     std::vector<std::int64_t> swapTimes;
     std::vector<std::int64_t> echoTimes;
+    std::size_t negativeEchoes = 0;
 };
+
+// A socket that sends to the program's port on the loopback.
+class Sender {
+public:
+    Sender() {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(12345);
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~Sender() { close(fd); }
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
+
+    void send(const std::string& datagram) {
+        if (::send(fd, datagram.data(), datagram.size(), 0) < 0) std::perror("latency_bench: send");
+    }
+
+private:
+    int fd = -1;
+};
+
+// Lays the trail of 600 + 2000 in the running program: one cursor per trail point, with ids
+// below 0 so that their lines are told apart from the samples', and a tilt that gives the
+// trail circles a radius of 10 pixels. The trail holds the points of the samples taken before
+// (laid), and half of the coming samples' points are still to come, so that on average it holds
+// 2000 while they are taken. False when the lines did not come back.
+bool layLoadedScene(TimedRun& program, Sender& sender, int laid, int samples) {
+    const int points = std::max(0, 2000 - laid - samples / 2);
+    const std::size_t echoedBefore = program.negativeIdEchoes();
+    for (int i = 0; i < points; ++i) {
+        const benchScene::Position at = benchScene::trailPoint(i);
+        sender.send(benchPackets::cursorSet(-1, at.x / 1024, at.y / 768));
+        // A pause now and then, so that the socket's buffer never overflows.
+        if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    sender.send(benchPackets::accelerometer(0.05f, 0, 0));
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (program.negativeIdEchoes() - echoedBefore < std::size_t(points)) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Cursor datagrams with ids from firstId on, 7 ms apart so that they land at every phase of the
+// frame cycle, and the latency of each to its echo line; the scene's frame time beside them.
+void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples,
+                    bool alternateTilt, const std::string& scene) {
+    // Lets the frames settle on the scene.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t firstTimedSwap = program.swapCount();
+    std::vector<std::int64_t> sentAt(std::size_t(samples), -1);
+    for (int i = 0; i < samples; ++i) {
+        // The tilt that sizes the circles also drifts everything down; turned over every ten
+        // samples it keeps the scene where it is, with circles of the same size.
+        if (alternateTilt && i % 10 == 0) {
+            sender.send(benchPackets::accelerometer(i % 20 == 0 ? -0.05f : 0.05f, 0, 0));
+        }
+        const int id = firstId + i;
+        const std::string datagram =
+            benchPackets::cursorSet(id, 0.1f + 0.8f * float(id % 50) / 50, 0.5f);
+        sentAt[std::size_t(i)] = nowNanoseconds();
+        sender.send(datagram);
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    std::vector<double> latencies;
+    for (int i = 0; i < samples; ++i) {
+        const std::int64_t read = program.echoReadAt(firstId + i);
+        if (read > 0) latencies.push_back(double(read - sentAt[std::size_t(i)]) * 1e-9);
+    }
+    const double frame = program.medianFrameSeconds(firstTimedSwap);
+    const double p50 = statistics::percentile(latencies, 0.5);
+    const double p99 = statistics::percentile(latencies, 0.99);
+    const std::string answered =
+        std::to_string(latencies.size()) + "/" + std::to_string(samples) + " echoed";
+    if (latencies.empty() || frame <= 0) {
+        benchSummary::row("latency, TUIO to echo line, " + scene, "no echo", answered, "-",
+                          "p50 < 1 frame", "no");
+        return;
+    }
+    benchSummary::row("latency p50, TUIO to echo line, " + scene, benchSummary::duration(p50),
+                      "frame " + benchSummary::duration(frame), benchSummary::times(p50 / frame),
+                      "p50 < 1 frame", benchSummary::yesNo(p50 < frame));
+    benchSummary::row("latency p99, TUIO to echo line, " + scene, benchSummary::duration(p99),
+                      answered, benchSummary::times(p99 / frame), "report", "-");
+}
 
 }  // namespace
 
@@ -185,8 +289,10 @@ int main(int argc, char** argv) {
     int samples = 200;
     int starts = 5;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--samples=", 10) == 0) samples = std::max(10, std::atoi(argv[i] + 10));
-        if (std::strncmp(argv[i], "--starts=", 9) == 0) starts = std::max(1, std::atoi(argv[i] + 9));
+        if (std::strncmp(argv[i], "--samples=", 10) == 0)
+            samples = std::max(10, std::atoi(argv[i] + 10));
+        if (std::strncmp(argv[i], "--starts=", 9) == 0)
+            starts = std::max(1, std::atoi(argv[i] + 9));
     }
     if (!enterPrivateNetwork()) {
         std::fprintf(stderr, "latency_bench: cannot make a private network namespace here\n");
@@ -213,47 +319,13 @@ int main(int argc, char** argv) {
                           "p50 < 1 frame", "no");
         return 1;
     }
-    // Lets the switch to full screen and the first frames pass.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::size_t firstTimedSwap = program.swapCount();
-
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(12345);
-    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    // Datagrams 7 ms apart, so that they land at every phase of the frame cycle.
-    std::vector<std::int64_t> sentAt(std::size_t(samples), -1);
-    for (int id = 0; id < samples; ++id) {
-        const std::string datagram =
-            benchPackets::cursorSet(id, 0.1f + 0.8f * float(id % 50) / 50, 0.5f);
-        sentAt[std::size_t(id)] = nowNanoseconds();
-        if (send(fd, datagram.data(), datagram.size(), 0) < 0) std::perror("latency_bench: send");
-        std::this_thread::sleep_for(std::chrono::milliseconds(7));
-    }
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-    std::vector<double> latencies;
-    for (int id = 0; id < samples; ++id) {
-        const std::int64_t read = program.echoReadAt(id);
-        if (read > 0) latencies.push_back(double(read - sentAt[std::size_t(id)]) * 1e-9);
-    }
-    const double frame = program.medianFrameSeconds(firstTimedSwap);
-    const double p50 = percentile(latencies, 0.5);
-    const double p99 = percentile(latencies, 0.99);
-    const std::string answered =
-        std::to_string(latencies.size()) + "/" + std::to_string(samples) + " echoed";
-    if (latencies.empty() || frame <= 0) {
-        benchSummary::row("latency, TUIO datagram to echo line", "no echo", answered, "-",
-                          "p50 < 1 frame", "no");
+    Sender sender;
+    measureLatency(program, sender, 0, samples, false, "idle");
+    if (layLoadedScene(program, sender, samples, samples)) {
+        measureLatency(program, sender, samples, samples, true, "600 + 2000");
     } else {
-        benchSummary::row("latency p50, TUIO datagram to echo line", benchSummary::duration(p50),
-                          "frame " + benchSummary::duration(frame), benchSummary::times(p50 / frame),
-                          "p50 < 1 frame", benchSummary::yesNo(p50 < frame));
-        benchSummary::row("latency p99, TUIO datagram to echo line", benchSummary::duration(p99),
-                          answered, benchSummary::times(p99 / frame), "report", "-");
+        benchSummary::row("latency, TUIO to echo line, 600 + 2000", "no scene", "-", "-",
+                          "p50 < 1 frame", "no");
     }
     if (!startUps.empty()) {
         benchSummary::row("start-up, process start to first frame",

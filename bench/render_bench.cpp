@@ -1,9 +1,11 @@
 // Frame rendering under Xvfb: the real frame cycle and drawing path against a minimal
-// hand-written OpenGL program that draws the same vertices in as few calls as it can.
+// hand-written OpenGL program that draws the same vertices in as few calls as it can, and
+// where the frame of 600 particles and 2000 trail points goes, part by part.
 //
 // Run without arguments it starts a private Xvfb and runs itself once per scene and round,
-// alternately as "ours" and as "raw", so that both meet the same machine load; each run prints
-// the median time of its frames, and the rounds' medians make the figure.
+// alternately as "ours" and as "raw", so that both meet the same machine load, and once per
+// round as "parts"; each run prints the median time of its frames (or of each part), and the
+// rounds' medians make the figure.
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <poll.h>
@@ -21,11 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "xsession.h"
+#include "bench_scene.h"
 #include "ofMain.h"
 #include "statistics.h"
 #include "summary.h"
 #include "testApp.h"
+#include "xsession.h"
 
 namespace {
 
@@ -50,18 +53,16 @@ const Scene scenes[] = {
     // out: against q=0, what leaving out the radius-0 circles saves.
     {"600 + 20000 trail, q=1e-6", 20000, 1e-6f, true},
 };
+const int breakdownScene = 2;
 const int zeroRadiusScene = 4;
 const int subPixelScene = 5;
 const int sceneCount = int(sizeof scenes / sizeof scenes[0]);
 
-// A trail as a drag leaves it, a few pixels between points, looping over most of the screen;
-// longer trails go round the same figure again.
 std::vector<ofPoint> trailOf(int count) {
     std::vector<ofPoint> trail;
     for (int i = 0; i < count; ++i) {
-        const double t = 2 * M_PI * i / 2000.0;
-        trail.emplace_back(float(512 + 440 * std::sin(3 * t)), float(400 + 330 * std::sin(2 * t)),
-                           0.0f);
+        const benchScene::Position at = benchScene::trailPoint(i);
+        trail.emplace_back(at.x, at.y, 0.0f);
     }
     return trail;
 }
@@ -83,7 +84,8 @@ public:
     //! Notes the start of a frame; true once enough frames have been timed.
     bool tick() {
         const Clock::time_point now = Clock::now();
-        if (seen++ > warmUpFrames) intervals.push_back(std::chrono::duration<double>(now - last).count());
+        if (seen++ > warmUpFrames)
+            intervals.push_back(std::chrono::duration<double>(now - last).count());
         last = now;
         if (intervals.empty()) return false;
         double timed = 0;
@@ -109,18 +111,110 @@ void reportAndExit(FrameClock& clock) {
     std::exit(0);
 }
 
+// The parts of a frame, in the order the frame cycle and the scene go through them.
+enum Part { updatePart, clearPart, curvePart, circlesPart, polylinePart, textPart, swapPart };
+const char* const partNames[] = {
+    "update", "clear", "antialiased curve", "trail circles and discs", "polyline", "text", "swap"};
+const int partCount = 7;
+
+// Sits between the drawing calls and the OpenGL backend and has the driver finish each part
+// of the frame before the next one starts, so that each part's time is its own: the drawing
+// calls that make it, the backend's batching and the driver's rasterising. A part ends where
+// the kind of primitive changes, which in this scene is where the next element begins; the
+// little work between two elements (the last circle's vertices, the particles' jitter) falls
+// to the part before. The curve comes first in this scene, so it starts with the frame.
+class PartTimer : public ofRenderer {
+public:
+    //! Times the frames drawn through inner from the next update on.
+    void wrap(ofRenderer& backend) { inner = &backend; }
+
+    //! An update begins: the previous frame's swap has ended.
+    void updateStarts() {
+        const Clock::time_point now = Clock::now();
+        if (framed) {
+            spent[swapPart] = seconds(partStart, now);
+            for (int p = 0; p < partCount; ++p) frames[p].push_back(spent[p]);
+        }
+        for (double& part : spent) part = 0;
+        framed = true;
+        current = updatePart;
+        partStart = now;
+    }
+
+    void beginFrame(const ofScreenSetup& screen, const ofFloatColor& clearColour) override {
+        partEnds(clearPart);
+        inner->beginFrame(screen, clearColour);
+        partEnds(curvePart);
+    }
+    void drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, std::size_t count,
+                       const ofFloatColor& colour, bool antialiased) override {
+        const Part part = type == ofPrimitiveType::lineStrip
+                              ? (antialiased ? curvePart : polylinePart)
+                              : circlesPart;
+        partEnds(part);
+        inner->drawPrimitive(type, vertices, count, colour, antialiased);
+    }
+    void drawText(const ofGlyph* glyphs, std::size_t count, const ofFloatColor& colour) override {
+        partEnds(textPart);
+        inner->drawText(glyphs, count, colour);
+    }
+    void endFrame() override { partEnds(swapPart); }
+
+    //! The median seconds of each part over the frames timed so far.
+    std::vector<double> medianSeconds() const {
+        std::vector<double> medians;
+        for (const std::vector<double>& part : frames) medians.push_back(median(part));
+        return medians;
+    }
+
+private:
+    static double seconds(Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    }
+    // Finishes the current part and starts next, unless next is the current one.
+    void partEnds(Part next) {
+        if (next == current) return;
+        // The backend's endFrame sends what it still holds; the driver then draws all of it.
+        if (current != updatePart) inner->endFrame();
+        glFinish();
+        const Clock::time_point now = Clock::now();
+        spent[current] += seconds(partStart, now);
+        current = next;
+        partStart = now;
+    }
+
+    ofRenderer* inner = nullptr;
+    bool framed = false;
+    Part current = updatePart;
+    Clock::time_point partStart;
+    double spent[partCount] = {};
+    std::vector<double> frames[partCount];
+};
+
 // The program itself with the scene put back before every update, so that the frames drawn
 // are alike however long the run. It never starts the OSC receiver: port 12345 belongs to
 // the tests.
 class SceneApp : public testApp {
 public:
-    explicit SceneApp(const Scene& scene)
-        : scenePoints(trailOf(scene.trail)), sceneParticles(particlesOf(scene.particles)),
-          sceneQ(scene.q) {}
+    SceneApp(const Scene& scene, bool timeParts)
+        : scenePoints(trailOf(scene.trail)),
+          sceneParticles(particlesOf(scene.particles)),
+          sceneQ(scene.q),
+          timeParts(timeParts) {}
 
-    void setup() override { ofBackground(255, 100, 0); }
+    void setup() override {
+        ofBackground(255, 100, 0);
+        if (timeParts) {
+            parts.wrap(ofGetCurrentRenderer());
+            ofSetCurrentRenderer(&parts);
+        }
+    }
     void update() override {
-        if (clock.tick()) reportAndExit(clock);
+        if (clock.tick()) {
+            if (timeParts) reportParts();
+            reportAndExit(clock);
+        }
+        if (timeParts) parts.updateStarts();
         pts = scenePoints;
         particles = sceneParticles;
         q = sceneQ;
@@ -129,16 +223,24 @@ public:
     }
 
 private:
+    void reportParts() {
+        std::printf("part_seconds");
+        for (double seconds : parts.medianSeconds()) std::printf(" %.9f", seconds);
+        std::printf("\n");
+    }
+
     std::vector<ofPoint> scenePoints;
     std::vector<particle> sceneParticles;
     float sceneQ;
+    bool timeParts;
     FrameClock clock;
+    PartTimer parts;
 };
 
-int runOurs(const Scene& scene) {
+int runOurs(const Scene& scene, bool timeParts) {
     ofAppGlutWindow window;
     ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
-    ofRunApp(new SceneApp(scene));
+    ofRunApp(new SceneApp(scene, timeParts));
     return 0;
 }
 
@@ -178,7 +280,8 @@ void display() {
 
     curve.clear();
     for (int i = 3; i < n; ++i) {
-        const ofPoint &p0 = points[i - 3], &p1 = points[i - 2], &p2 = points[i - 1], &p3 = points[i];
+        const ofPoint &p0 = points[i - 3], &p1 = points[i - 2], &p2 = points[i - 1],
+                      &p3 = points[i];
         for (int k = 0; k < 20; ++k) {
             const float t = float(k) / 19;
             const float t2 = t * t, t3 = t2 * t;
@@ -255,8 +358,8 @@ void display() {
     glDisableClientState(GL_VERTEX_ARRAY);
 
     glRasterPos2f(10, 20);
-    glutBitmapString(GLUT_BITMAP_8_BY_13,
-                     reinterpret_cast<const unsigned char*>("listening for osc messages on port12345"));
+    glutBitmapString(GLUT_BITMAP_8_BY_13, reinterpret_cast<const unsigned char*>(
+                                              "listening for osc messages on port12345"));
     glRasterPos2f(430, 20);
     glutBitmapString(GLUT_BITMAP_8_BY_13,
                      reinterpret_cast<const unsigned char*>("mouse: 0.0000 0.0000"));
@@ -295,18 +398,19 @@ int run(const Scene& chosen) {
 
 }  // namespace raw
 
-// Runs this program again as "mode scene" on display; the median frame time it reports, or a
-// negative number when it failed or took too long.
-double runChild(const std::string& display, const char* mode, int scene) {
+// Runs this program again as "mode scene" on display; what it printed, or nothing when it
+// failed or took too long.
+std::string runChild(const std::string& display, const char* mode, int scene) {
     int output[2];
-    if (pipe(output) != 0) return -1;
+    if (pipe(output) != 0) return "";
     const pid_t child = fork();
     if (child == 0) {
         close(output[0]);
         dup2(output[1], STDOUT_FILENO);
         setenv("DISPLAY", display.c_str(), 1);
         const std::string sceneText = std::to_string(scene);
-        execl("/proc/self/exe", "render_bench", mode, sceneText.c_str(), static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "render_bench", mode, sceneText.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(output[1]);
@@ -323,19 +427,43 @@ double runChild(const std::string& display, const char* mode, int scene) {
     close(output[0]);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    const std::size_t at = text.find("frame_seconds ");
-    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 14);
+    return text;
+}
+
+// The median frame time a child reported, or -1.
+double frameSecondsOf(const std::string& output) {
+    const std::size_t at = output.find("frame_seconds ");
+    return at == std::string::npos ? -1 : std::atof(output.c_str() + at + 14);
+}
+
+// The median time of each part a child reported, or nothing.
+std::vector<double> partSecondsOf(const std::string& output) {
+    const std::size_t at = output.find("part_seconds");
+    if (at == std::string::npos) return {};
+    std::vector<double> parts;
+    const char* next = output.c_str() + at + 12;
+    for (int p = 0; p < partCount; ++p) {
+        char* end = nullptr;
+        parts.push_back(std::strtod(next, &end));
+        if (end == next) return {};
+        next = end;
+    }
+    return parts;
 }
 
 int drive(int rounds) {
     xsession::XvfbSession xvfb;
     std::vector<std::vector<double>> ours(sceneCount), minimal(sceneCount);
+    std::vector<std::vector<double>> partSeconds(partCount);
+    std::vector<double> partFrames;
     for (int round = 0; round < rounds; ++round) {
         for (int s = 0; s < sceneCount; ++s) {
             // Which one goes first alternates, so that a drift in the load favours neither.
             const bool oursFirst = (round + s) % 2 == 0;
-            const double first = runChild(xvfb.display(), oursFirst ? "ours" : "raw", s);
-            const double second = runChild(xvfb.display(), oursFirst ? "raw" : "ours", s);
+            const double first =
+                frameSecondsOf(runChild(xvfb.display(), oursFirst ? "ours" : "raw", s));
+            const double second =
+                frameSecondsOf(runChild(xvfb.display(), oursFirst ? "raw" : "ours", s));
             const double o = oursFirst ? first : second;
             const double r = oursFirst ? second : first;
             if (o > 0) ours[s].push_back(o);
@@ -344,6 +472,15 @@ int drive(int rounds) {
                         scenes[s].name, o * 1e3, r * 1e3);
             std::fflush(stdout);
         }
+        const std::string output = runChild(xvfb.display(), "parts", breakdownScene);
+        const std::vector<double> parts = partSecondsOf(output);
+        const double frame = frameSecondsOf(output);
+        if (parts.empty() || frame <= 0) continue;
+        for (int p = 0; p < partCount; ++p) partSeconds[p].push_back(parts[p]);
+        partFrames.push_back(frame);
+        std::printf("round %d parts of %s, each finished apart: frame %.2f ms\n", round + 1,
+                    scenes[breakdownScene].name, frame * 1e3);
+        std::fflush(stdout);
     }
     std::vector<double> oursMedian(sceneCount);
     for (int s = 0; s < sceneCount; ++s) {
@@ -355,18 +492,19 @@ int drive(int rounds) {
             benchSummary::row(figure, "failed", "-", "-", "<= 1.15x", "no");
             continue;
         }
-        benchSummary::row(figure, benchSummary::duration(o), "minimal GL " + benchSummary::duration(r),
-                          benchSummary::times(o / r), "<= 1.15x", benchSummary::yesNo(o <= 1.15 * r));
+        benchSummary::row(figure, benchSummary::duration(o),
+                          "minimal GL " + benchSummary::duration(r), benchSummary::times(o / r),
+                          "<= 1.15x", benchSummary::yesNo(o <= 1.15 * r));
     }
     // The cost each trail point adds, over the scene without a trail, at 2000 and at 20000.
     const double base = oursMedian[1];
     if (base > 0 && oursMedian[2] > 0 && oursMedian[3] > 0) {
         const double short_ = (oursMedian[2] - base) / 2000;
         const double long_ = (oursMedian[3] - base) / 20000;
-        benchSummary::row("frame cost per trail point, 20000 vs 2000", benchSummary::duration(long_),
-                          "at 2000 " + benchSummary::duration(short_),
-                          benchSummary::times(long_ / short_), "<= 1.15x (linear)",
-                          benchSummary::yesNo(long_ <= 1.15 * short_));
+        benchSummary::row(
+            "frame cost per trail point, 20000 vs 2000", benchSummary::duration(long_),
+            "at 2000 " + benchSummary::duration(short_), benchSummary::times(long_ / short_),
+            "<= 1.15x (linear)", benchSummary::yesNo(long_ <= 1.15 * short_));
     }
     const double skipped = oursMedian[zeroRadiusScene];
     const double drawn = oursMedian[subPixelScene];
@@ -375,20 +513,40 @@ int drive(int rounds) {
                           "drawn " + benchSummary::duration(drawn),
                           benchSummary::times(skipped / drawn), "report", "-");
     }
+    // Where the frame goes, as shares of a frame whose parts were each finished before the next
+    // began; that frame is longer than the plain one, whose parts overlap in the driver.
+    const double partFrame = median(partFrames);
+    const double plainFrame = oursMedian[breakdownScene];
+    if (partFrame > 0 && plainFrame > 0) {
+        benchSummary::row("frame, 600 + 2000, parts finished apart",
+                          benchSummary::duration(partFrame),
+                          "plain " + benchSummary::duration(plainFrame),
+                          benchSummary::times(partFrame / plainFrame), "report", "-");
+        for (int p = 0; p < partCount; ++p) {
+            const double seconds = median(partSeconds[p]);
+            char share[32];
+            std::snprintf(share, sizeof share, "%.1f %%", 100 * seconds / partFrame);
+            benchSummary::row(std::string("frame share: ") + partNames[p], share,
+                              benchSummary::duration(seconds), "-", "report", "-");
+        }
+    }
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && (std::strcmp(argv[1], "ours") == 0 || std::strcmp(argv[1], "raw") == 0)) {
+    if (argc == 3) {
         const int s = std::atoi(argv[2]);
         if (s < 0 || s >= sceneCount) return 2;
-        return std::strcmp(argv[1], "ours") == 0 ? runOurs(scenes[s]) : raw::run(scenes[s]);
+        if (std::strcmp(argv[1], "ours") == 0) return runOurs(scenes[s], false);
+        if (std::strcmp(argv[1], "parts") == 0) return runOurs(scenes[s], true);
+        if (std::strcmp(argv[1], "raw") == 0) return raw::run(scenes[s]);
     }
     int rounds = 5;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
     }
     try {
         return drive(rounds);

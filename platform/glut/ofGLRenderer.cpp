@@ -6,13 +6,12 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <type_traits>
 
-#include "ofBitmapFont.h"
-
-// Vertex arrays point straight into ofPoint storage.
+// OpenGL reads a vertex's position as three floats in a row.
 static_assert(sizeof(ofPoint) == 3 * sizeof(GLfloat) && std::is_standard_layout<ofPoint>::value,
               "ofPoint must be three packed floats");
 
@@ -71,24 +70,11 @@ struct ofGLRenderer::Tessellator {
 };
 
 namespace {
-// The byte whose normalised value is exactly the component, or -1: the colour array carries
-// bytes, and a colour they cannot say exactly keeps to a batch of its own.
-int exactByte(float component) {
-    if (!(component >= 0.0f && component <= 1.0f)) return -1;
-    const int byte = int(component * 255.0f + 0.5f);
-    return float(byte) / 255.0f == component ? byte : -1;
-}
-
-bool packColour(const ofFloatColor& colour, std::uint32_t& packed) {
-    const int components[4] = {exactByte(colour.r), exactByte(colour.g), exactByte(colour.b),
-                               exactByte(colour.a)};
-    unsigned char bytes[4];
-    for (int i = 0; i < 4; ++i) {
-        if (components[i] < 0) return false;
-        bytes[i] = static_cast<unsigned char>(components[i]);
-    }
-    std::memcpy(&packed, bytes, sizeof packed);
-    return true;
+// As OpenGL turns a colour component into a byte: clamped to 0..1, then the nearest of 0..255.
+std::uint8_t colourByte(float component) {
+    if (!(component > 0.0f)) return 0;
+    if (component >= 1.0f) return 255;
+    return std::uint8_t(std::lround(component * 255.0f));
 }
 
 // Triangles with all their corners on one point have no inside, so they cover no pixel.
@@ -117,72 +103,48 @@ void ofGLRenderer::beginFrame(const ofScreenSetup& screen, const ofFloatColor& c
     glLoadMatrixf(screen.modelview.m);
 }
 
-void ofGLRenderer::joinBatch(BatchMode mode, const ofFloatColor& colour, bool antialiased) {
-    const bool sameColour = mode == BatchMode::colouredTriangles ||
-                            (colour.r == pendingColour.r && colour.g == pendingColour.g &&
-                             colour.b == pendingColour.b && colour.a == pendingColour.a);
-    if (mode == pendingMode && antialiased == pendingAntialiased && sameColour) return;
+void ofGLRenderer::joinBatch(BatchMode mode, bool antialiased) {
+    if (mode == pendingMode && antialiased == pendingAntialiased) return;
     flush();
     pendingMode = mode;
-    pendingColour = colour;
     pendingAntialiased = antialiased;
 }
 
-void ofGLRenderer::beginTriangles(const ofFloatColor& colour, bool antialiased) {
-    // Inside an antialiasing section a fill keeps the single-colour batch it always had, so that
-    // its blending and attribute push stay as they were.
-    if (!antialiased && packColour(colour, primitiveColour)) {
-        joinBatch(BatchMode::colouredTriangles, colour, false);
-    } else {
-        joinBatch(BatchMode::triangles, colour, antialiased);
-    }
-}
-
-void ofGLRenderer::finishTriangles() {
-    if (pendingMode == BatchMode::colouredTriangles) {
-        batchColours.resize(batchVertices.size(), primitiveColour);
-    }
-}
-
-void ofGLRenderer::appendRun(const ofPoint* vertices, std::size_t count) {
-    runFirsts.push_back(int(batchVertices.size()));
-    runCounts.push_back(int(count));
-    batchVertices.insert(batchVertices.end(), vertices, vertices + count);
+void ofGLRenderer::append(const ofPoint* vertices, std::size_t count, const Rgba& colour) {
+    for (std::size_t i = 0; i < count; ++i) batch.push_back({vertices[i], colour});
 }
 
 void ofGLRenderer::drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, std::size_t count,
                                  const ofFloatColor& colour, bool antialiased) {
+    const Rgba bytes{colourByte(colour.r), colourByte(colour.g), colourByte(colour.b),
+                     colourByte(colour.a)};
     switch (type) {
         case ofPrimitiveType::lineStrip:
+        case ofPrimitiveType::lineLoop: {
             if (count < 2) return;
-            joinBatch(BatchMode::lineStrips, colour, antialiased);
-            appendRun(vertices, count);
-            break;
-        case ofPrimitiveType::lineLoop:
-            if (count < 2) return;
-            joinBatch(BatchMode::lineLoops, colour, antialiased);
-            appendRun(vertices, count);
-            break;
-        case ofPrimitiveType::triangleFan: {
-            if (count < 3 || allOnOnePoint(vertices, count)) return;
-            beginTriangles(colour, antialiased);
-            const std::size_t start = batchVertices.size();
-            batchVertices.resize(start + 3 * (count - 2));
-            ofPoint* out = batchVertices.data() + start;
-            for (std::size_t i = 1; i + 1 < count; ++i) {
-                *out++ = vertices[0];
-                *out++ = vertices[i];
-                *out++ = vertices[i + 1];
-            }
-            finishTriangles();
+            const bool strip = type == ofPrimitiveType::lineStrip;
+            joinBatch(strip ? BatchMode::lineStrips : BatchMode::lineLoops, antialiased);
+            runFirsts.push_back(int(batch.size()));
+            runCounts.push_back(int(count));
+            append(vertices, count, bytes);
             break;
         }
+        case ofPrimitiveType::triangleFan:
+            if (count < 3 || allOnOnePoint(vertices, count)) return;
+            joinBatch(BatchMode::triangles, antialiased);
+            for (std::size_t i = 1; i + 1 < count; ++i) {
+                batch.push_back({vertices[0], bytes});
+                batch.push_back({vertices[i], bytes});
+                batch.push_back({vertices[i + 1], bytes});
+            }
+            break;
         case ofPrimitiveType::filledPolygon:
             if (count < 3 || allOnOnePoint(vertices, count)) return;
-            beginTriangles(colour, antialiased);
+            joinBatch(BatchMode::triangles, antialiased);
             if (!tessellator) tessellator = std::make_unique<Tessellator>();
-            tessellator->fill(vertices, count, batchVertices);
-            finishTriangles();
+            triangles.clear();
+            tessellator->fill(vertices, count, triangles);
+            append(triangles.data(), triangles.size(), bytes);
             break;
     }
 }
@@ -190,41 +152,39 @@ void ofGLRenderer::drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, 
 void ofGLRenderer::flush() {
     const BatchMode mode = pendingMode;
     pendingMode = BatchMode::none;
-    if (mode == BatchMode::none || batchVertices.empty()) {
-        batchVertices.clear();
-        batchColours.clear();
-        runFirsts.clear();
-        runCounts.clear();
-        return;
-    }
-
-    if (pendingAntialiased) {
-        glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-        glEnable(GL_LINE_SMOOTH);
-        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(ofPoint), batchVertices.data());
-    if (mode == BatchMode::colouredTriangles) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, batchColours.data());
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(batchVertices.size()));
+    if (mode != BatchMode::none && !batch.empty()) {
+        if (pendingAntialiased) {
+            glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+            glEnable(GL_LINE_SMOOTH);
+            glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &batch[0].position);
+        // Mesa's software rasteriser draws smoothed lines about a quarter slower from a colour
+        // array than in one current colour, so a batch in one colour is drawn in that colour.
+        const Rgba& first = batch[0].colour;
+        const bool oneColour = std::all_of(batch.begin(), batch.end(),
+                                           [&first](const Vertex& v) { return v.colour == first; });
+        if (oneColour) {
+            glColor4ubv(first.data());
+        } else {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), first.data());
+        }
+        if (mode == BatchMode::triangles) {
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size()));
+        } else {
+            const GLenum glMode = mode == BatchMode::lineStrips ? GL_LINE_STRIP : GL_LINE_LOOP;
+            glMultiDrawArrays(glMode, runFirsts.data(), runCounts.data(),
+                              GLsizei(runCounts.size()));
+        }
         glDisableClientState(GL_COLOR_ARRAY);
-    } else if (mode == BatchMode::triangles) {
-        glColor4f(pendingColour.r, pendingColour.g, pendingColour.b, pendingColour.a);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(batchVertices.size()));
-    } else {
-        glColor4f(pendingColour.r, pendingColour.g, pendingColour.b, pendingColour.a);
-        const GLenum glMode = mode == BatchMode::lineStrips ? GL_LINE_STRIP : GL_LINE_LOOP;
-        glMultiDrawArrays(glMode, runFirsts.data(), runCounts.data(), GLsizei(runCounts.size()));
+        glDisableClientState(GL_VERTEX_ARRAY);
+        if (pendingAntialiased) glPopAttrib();
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    if (pendingAntialiased) glPopAttrib();
-
-    batchVertices.clear();
-    batchColours.clear();
+    batch.clear();
     runFirsts.clear();
     runCounts.clear();
 }
@@ -233,28 +193,14 @@ void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFl
     flush();
     // The raster position takes the current colour when it is set, so the colour comes first.
     glColor4f(colour.r, colour.g, colour.b, colour.a);
-    // Each glyph moves the raster position on by its advance, so a glyph right after the one
-    // before needs no position of its own: setting one transforms a vertex in the driver, and
-    // per glyph that was a good part of a frame with little else in it. A position that fell
-    // outside the window draws nothing and stays put, so the next glyph is placed anew.
-    bool placed = false;
-    float nextX = 0;
-    float nextY = 0;
     for (std::size_t i = 0; i < count; ++i) {
         // 127 is a cell with nothing in it.
         if (glyphs[i].code == 127) continue;
         // glBitmap paints upward from the raster position in window coordinates, so the glyphs
         // stand upright although the drawing coordinates run downward; the font's 14-row cells
         // keep 3 rows below the baseline.
-        if (!placed || glyphs[i].x != nextX || glyphs[i].y != nextY) {
-            glRasterPos2f(glyphs[i].x, glyphs[i].y);
-            GLboolean valid = GL_FALSE;
-            glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
-            placed = valid == GL_TRUE;
-        }
+        glRasterPos2f(glyphs[i].x, glyphs[i].y);
         glutBitmapCharacter(GLUT_BITMAP_8_BY_13, glyphs[i].code);
-        nextX = glyphs[i].x + float(OF_BITMAP_CELL_WIDTH);
-        nextY = glyphs[i].y;
     }
 }
 

@@ -1,5 +1,12 @@
 #pragma once
 
+// Merging draw calls: every vertex carries its own colour as RGBA bytes, so colour never keeps
+// two primitives apart. A primitive joins the pending batch when its OpenGL mode (line strips,
+// line loops or triangles) and its antialiasing match the batch's; any other primitive, a text
+// run and the end of the frame draw the pending batch first. A batch therefore holds
+// consecutive primitives only, and the painting order is the order of the calls.
+
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -7,9 +14,6 @@
 #include "ofRenderer.h"
 
 //! Draws the primitives with OpenGL vertex arrays in the current context, main thread only.
-//! Consecutive primitives that share a draw mode and antialiasing go out as one call: filled
-//! ones without antialiasing in any colours, with a colour per vertex; the rest in one colour.
-//! Filled primitives whose vertices all coincide are left out, since they cover no pixel.
 class ofGLRenderer : public ofRenderer {
 public:
     ofGLRenderer();
@@ -24,30 +28,28 @@ public:
     void endFrame() override;
 
 private:
-    enum class BatchMode { none, triangles, colouredTriangles, lineStrips, lineLoops };
+    enum class BatchMode { none, lineStrips, lineLoops, triangles };
+    using Rgba = std::array<std::uint8_t, 4>;
+    struct Vertex {
+        ofPoint position;
+        Rgba colour;
+    };
     struct Tessellator;
 
     //! Sends the pending batch to OpenGL and empties it.
     void flush();
-    //! Makes the pending batch one of mode, colour and antialiasing, flushing a different one;
-    //! a coloured triangle batch takes any colour.
-    void joinBatch(BatchMode mode, const ofFloatColor& colour, bool antialiased);
-    //! Joins the triangle batch the colour and antialiasing call for; the triangles that follow
-    //! are appended by the caller, their colours by finishTriangles.
-    void beginTriangles(const ofFloatColor& colour, bool antialiased);
-    void finishTriangles();
-    //! Appends count vertices as one run of the pending strip or loop batch.
-    void appendRun(const ofPoint* vertices, std::size_t count);
+    //! Makes the pending batch one of mode and antialiasing, drawing a different one first.
+    void joinBatch(BatchMode mode, bool antialiased);
+    //! Appends count vertices in colour to the pending batch.
+    void append(const ofPoint* vertices, std::size_t count, const Rgba& colour);
 
     BatchMode pendingMode = BatchMode::none;
-    ofFloatColor pendingColour{};
     bool pendingAntialiased = false;
-    std::vector<ofPoint> batchVertices;
-    // RGBA bytes of each vertex of a coloured triangle batch, in memory order.
-    std::vector<std::uint32_t> batchColours;
-    std::uint32_t primitiveColour = 0;
+    std::vector<Vertex> batch;
     // Where each strip or loop of a batch starts and how long it is, for glMultiDrawArrays.
     std::vector<int> runFirsts;
     std::vector<int> runCounts;
+    // The corners of one primitive's triangles, before they take its colour.
+    std::vector<ofPoint> triangles;
     std::unique_ptr<Tessellator> tessellator;
 };
