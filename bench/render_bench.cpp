@@ -1,10 +1,10 @@
 // Frame rendering under Xvfb: the real frame cycle and drawing path against a minimal
 // hand-written OpenGL program that draws the same vertices in as few calls as it can, and
-// where the frame of 600 particles and 2000 trail points goes, part by part.
+// where the frame of 600 particles and 2000 trail points goes, stage by stage.
 //
 // Run without arguments it starts a private Xvfb and runs itself once per scene and round,
 // alternately as "ours" and as "raw", so that both meet the same machine load, and once per
-// round as "parts"; each run prints the median time of its frames (or of each part), and the
+// round as "stages"; each run prints the median time of its frames (or of each stage), and the
 // rounds' medians make the figure.
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -31,9 +31,10 @@
 #include "xsession.h"
 
 namespace {
+using statistics::median;
+
 
 using Clock = std::chrono::steady_clock;
-using statistics::median;
 
 struct Scene {
     const char* name;
@@ -111,19 +112,27 @@ void reportAndExit(FrameClock& clock) {
     std::exit(0);
 }
 
-// The parts of a frame, in the order the frame cycle and the scene go through them.
-enum Part { updatePart, clearPart, curvePart, circlesPart, polylinePart, textPart, swapPart };
-const char* const partNames[] = {
+// The stages of a frame, in the order the frame cycle and the scene go through them.
+enum Stage {
+    updateStage,
+    clearStage,
+    curveStage,
+    circlesStage,
+    polylineStage,
+    textStage,
+    swapStage
+};
+const char* const stageNames[] = {
     "update", "clear", "antialiased curve", "trail circles and discs", "polyline", "text", "swap"};
-const int partCount = 7;
+const int stageCount = 7;
 
-// Sits between the drawing calls and the OpenGL backend and has the driver finish each part
-// of the frame before the next one starts, so that each part's time is its own: the drawing
-// calls that make it, the backend's batching and the driver's rasterising. A part ends where
+// Sits between the drawing calls and the OpenGL backend and has the driver finish each stage
+// of the frame before the next one starts, so that each stage's time is its own: the drawing
+// calls that make it, the backend's batching and the driver's rasterising. A stage ends where
 // the kind of primitive changes, which in this scene is where the next element begins; the
 // little work between two elements (the last circle's vertices, the particles' jitter) falls
-// to the part before. The curve comes first in this scene, so it starts with the frame.
-class PartTimer : public ofRenderer {
+// to the stage before. The curve comes first in this scene, so it starts with the frame.
+class StageTimer : public ofRenderer {
 public:
     //! Times the frames drawn through inner from the next update on.
     void wrap(ofRenderer& backend) { inner = &backend; }
@@ -132,38 +141,38 @@ public:
     void updateStarts() {
         const Clock::time_point now = Clock::now();
         if (framed) {
-            spent[swapPart] = seconds(partStart, now);
-            for (int p = 0; p < partCount; ++p) frames[p].push_back(spent[p]);
+            spent[swapStage] = seconds(stageStart, now);
+            for (int p = 0; p < stageCount; ++p) frames[p].push_back(spent[p]);
         }
-        for (double& part : spent) part = 0;
+        for (double& stage : spent) stage = 0;
         framed = true;
-        current = updatePart;
-        partStart = now;
+        current = updateStage;
+        stageStart = now;
     }
 
     void beginFrame(const ofScreenSetup& screen, const ofFloatColor& clearColour) override {
-        partEnds(clearPart);
+        stageEnds(clearStage);
         inner->beginFrame(screen, clearColour);
-        partEnds(curvePart);
+        stageEnds(curveStage);
     }
     void drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, std::size_t count,
                        const ofFloatColor& colour, bool antialiased) override {
-        const Part part = type == ofPrimitiveType::lineStrip
-                              ? (antialiased ? curvePart : polylinePart)
-                              : circlesPart;
-        partEnds(part);
+        const Stage stage = type == ofPrimitiveType::lineStrip
+                                ? (antialiased ? curveStage : polylineStage)
+                                : circlesStage;
+        stageEnds(stage);
         inner->drawPrimitive(type, vertices, count, colour, antialiased);
     }
     void drawText(const ofGlyph* glyphs, std::size_t count, const ofFloatColor& colour) override {
-        partEnds(textPart);
+        stageEnds(textStage);
         inner->drawText(glyphs, count, colour);
     }
-    void endFrame() override { partEnds(swapPart); }
+    void endFrame() override { stageEnds(swapStage); }
 
-    //! The median seconds of each part over the frames timed so far.
+    //! The median seconds of each stage over the frames timed so far.
     std::vector<double> medianSeconds() const {
         std::vector<double> medians;
-        for (const std::vector<double>& part : frames) medians.push_back(median(part));
+        for (const std::vector<double>& stage : frames) medians.push_back(median(stage));
         return medians;
     }
 
@@ -171,24 +180,24 @@ private:
     static double seconds(Clock::time_point from, Clock::time_point to) {
         return std::chrono::duration<double>(to - from).count();
     }
-    // Finishes the current part and starts next, unless next is the current one.
-    void partEnds(Part next) {
+    // Finishes the current stage and starts next, unless next is the current one.
+    void stageEnds(Stage next) {
         if (next == current) return;
         // The backend's endFrame sends what it still holds; the driver then draws all of it.
-        if (current != updatePart) inner->endFrame();
+        if (current != updateStage) inner->endFrame();
         glFinish();
         const Clock::time_point now = Clock::now();
-        spent[current] += seconds(partStart, now);
+        spent[current] += seconds(stageStart, now);
         current = next;
-        partStart = now;
+        stageStart = now;
     }
 
     ofRenderer* inner = nullptr;
     bool framed = false;
-    Part current = updatePart;
-    Clock::time_point partStart;
-    double spent[partCount] = {};
-    std::vector<double> frames[partCount];
+    Stage current = updateStage;
+    Clock::time_point stageStart;
+    double spent[stageCount] = {};
+    std::vector<double> frames[stageCount];
 };
 
 // The program itself with the scene put back before every update, so that the frames drawn
@@ -196,25 +205,25 @@ private:
 // the tests.
 class SceneApp : public testApp {
 public:
-    SceneApp(const Scene& scene, bool timeParts)
+    SceneApp(const Scene& scene, bool timeStages)
         : scenePoints(trailOf(scene.trail)),
           sceneParticles(particlesOf(scene.particles)),
           sceneQ(scene.q),
-          timeParts(timeParts) {}
+          timeStages(timeStages) {}
 
     void setup() override {
         ofBackground(255, 100, 0);
-        if (timeParts) {
-            parts.wrap(ofGetCurrentRenderer());
-            ofSetCurrentRenderer(&parts);
+        if (timeStages) {
+            stages.wrap(ofGetCurrentRenderer());
+            ofSetCurrentRenderer(&stages);
         }
     }
     void update() override {
         if (clock.tick()) {
-            if (timeParts) reportParts();
+            if (timeStages) reportStages();
             reportAndExit(clock);
         }
-        if (timeParts) parts.updateStarts();
+        if (timeStages) stages.updateStarts();
         pts = scenePoints;
         particles = sceneParticles;
         q = sceneQ;
@@ -223,24 +232,24 @@ public:
     }
 
 private:
-    void reportParts() {
-        std::printf("part_seconds");
-        for (double seconds : parts.medianSeconds()) std::printf(" %.9f", seconds);
+    void reportStages() {
+        std::printf("stage_seconds");
+        for (double seconds : stages.medianSeconds()) std::printf(" %.9f", seconds);
         std::printf("\n");
     }
 
     std::vector<ofPoint> scenePoints;
     std::vector<particle> sceneParticles;
     float sceneQ;
-    bool timeParts;
+    bool timeStages;
     FrameClock clock;
-    PartTimer parts;
+    StageTimer stages;
 };
 
-int runOurs(const Scene& scene, bool timeParts) {
+int runOurs(const Scene& scene, bool timeStages) {
     ofAppGlutWindow window;
     ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
-    ofRunApp(new SceneApp(scene, timeParts));
+    ofRunApp(new SceneApp(scene, timeStages));
     return 0;
 }
 
@@ -436,26 +445,27 @@ double frameSecondsOf(const std::string& output) {
     return at == std::string::npos ? -1 : std::atof(output.c_str() + at + 14);
 }
 
-// The median time of each part a child reported, or nothing.
-std::vector<double> partSecondsOf(const std::string& output) {
-    const std::size_t at = output.find("part_seconds");
+// The median time of each stage a child reported, or nothing.
+std::vector<double> stageSecondsOf(const std::string& output) {
+    const std::string tag = "stage_seconds ";
+    const std::size_t at = output.find(tag);
     if (at == std::string::npos) return {};
-    std::vector<double> parts;
-    const char* next = output.c_str() + at + 12;
-    for (int p = 0; p < partCount; ++p) {
+    std::vector<double> stages;
+    const char* next = output.c_str() + at + tag.size();
+    for (int p = 0; p < stageCount; ++p) {
         char* end = nullptr;
-        parts.push_back(std::strtod(next, &end));
+        stages.push_back(std::strtod(next, &end));
         if (end == next) return {};
         next = end;
     }
-    return parts;
+    return stages;
 }
 
 int drive(int rounds) {
     xsession::XvfbSession xvfb;
     std::vector<std::vector<double>> ours(sceneCount), minimal(sceneCount);
-    std::vector<std::vector<double>> partSeconds(partCount);
-    std::vector<double> partFrames;
+    std::vector<std::vector<double>> stageSeconds(stageCount);
+    std::vector<double> stageFrames;
     for (int round = 0; round < rounds; ++round) {
         for (int s = 0; s < sceneCount; ++s) {
             // Which one goes first alternates, so that a drift in the load favours neither.
@@ -472,13 +482,13 @@ int drive(int rounds) {
                         scenes[s].name, o * 1e3, r * 1e3);
             std::fflush(stdout);
         }
-        const std::string output = runChild(xvfb.display(), "parts", breakdownScene);
-        const std::vector<double> parts = partSecondsOf(output);
+        const std::string output = runChild(xvfb.display(), "stages", breakdownScene);
+        const std::vector<double> stages = stageSecondsOf(output);
         const double frame = frameSecondsOf(output);
-        if (parts.empty() || frame <= 0) continue;
-        for (int p = 0; p < partCount; ++p) partSeconds[p].push_back(parts[p]);
-        partFrames.push_back(frame);
-        std::printf("round %d parts of %s, each finished apart: frame %.2f ms\n", round + 1,
+        if (stages.empty() || frame <= 0) continue;
+        for (int p = 0; p < stageCount; ++p) stageSeconds[p].push_back(stages[p]);
+        stageFrames.push_back(frame);
+        std::printf("round %d stages of %s, each finished apart: frame %.2f ms\n", round + 1,
                     scenes[breakdownScene].name, frame * 1e3);
         std::fflush(stdout);
     }
@@ -513,20 +523,20 @@ int drive(int rounds) {
                           "drawn " + benchSummary::duration(drawn),
                           benchSummary::times(skipped / drawn), "report", "-");
     }
-    // Where the frame goes, as shares of a frame whose parts were each finished before the next
-    // began; that frame is longer than the plain one, whose parts overlap in the driver.
-    const double partFrame = median(partFrames);
+    // Where the frame goes, as shares of a frame whose stages were each finished before the next
+    // began; that frame is longer than the plain one, whose stages overlap in the driver.
+    const double stageFrame = median(stageFrames);
     const double plainFrame = oursMedian[breakdownScene];
-    if (partFrame > 0 && plainFrame > 0) {
-        benchSummary::row("frame, 600 + 2000, parts finished apart",
-                          benchSummary::duration(partFrame),
+    if (stageFrame > 0 && plainFrame > 0) {
+        benchSummary::row("frame, 600 + 2000, stages finished apart",
+                          benchSummary::duration(stageFrame),
                           "plain " + benchSummary::duration(plainFrame),
-                          benchSummary::times(partFrame / plainFrame), "report", "-");
-        for (int p = 0; p < partCount; ++p) {
-            const double seconds = median(partSeconds[p]);
+                          benchSummary::times(stageFrame / plainFrame), "report", "-");
+        for (int p = 0; p < stageCount; ++p) {
+            const double seconds = median(stageSeconds[p]);
             char share[32];
-            std::snprintf(share, sizeof share, "%.1f %%", 100 * seconds / partFrame);
-            benchSummary::row(std::string("frame share: ") + partNames[p], share,
+            std::snprintf(share, sizeof share, "%.1f %%", 100 * seconds / stageFrame);
+            benchSummary::row(std::string("frame share: ") + stageNames[p], share,
                               benchSummary::duration(seconds), "-", "report", "-");
         }
     }
@@ -540,7 +550,7 @@ int main(int argc, char** argv) {
         const int s = std::atoi(argv[2]);
         if (s < 0 || s >= sceneCount) return 2;
         if (std::strcmp(argv[1], "ours") == 0) return runOurs(scenes[s], false);
-        if (std::strcmp(argv[1], "parts") == 0) return runOurs(scenes[s], true);
+        if (std::strcmp(argv[1], "stages") == 0) return runOurs(scenes[s], true);
         if (std::strcmp(argv[1], "raw") == 0) return raw::run(scenes[s]);
     }
     int rounds = 5;

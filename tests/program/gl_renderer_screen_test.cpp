@@ -36,7 +36,7 @@ public:
         return painter;
     }
 
-    //! Clears to clearColour, hands the backend what draw issues, swaps, and captures until the
+    //! Clears to clearColour, hands the backend what draw gives it, swaps, and captures until the
     //! frame is on screen (the bottom right pixel, which the tests leave clear, says so).
     Screenshot paint(Rgb clearColour, const std::function<void(ofGLRenderer&)>& draw) {
         const ofFloatColor clear{clearColour.r / 255.0f, clearColour.g / 255.0f,
