@@ -4,7 +4,7 @@
 
 // The trail the frame benchmarks draw, shared so that the rendering and the latency figures
 // speak of the same scene.
-namespace benchScene {
+namespace benchscene {
 
 struct Position {
     float x;
@@ -18,4 +18,4 @@ inline Position trailPoint(int i) {
     return {float(512 + 440 * std::sin(3 * t)), float(400 + 330 * std::sin(2 * t))};
 }
 
-}  // namespace benchScene
+}  // namespace benchscene

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench_packets.h"
-#include "medianReporter.h"
+#include "median_reporter.h"
 #include "ofAppRunner.h"
 #include "ofStandardOutput.h"
 #include "summary.h"
@@ -78,15 +78,15 @@ std::vector<std::string> datagramsFor(Stream stream, std::size_t count) {
         const float y = float(i % 777) / 777;
         switch (stream) {
             case Stream::cursorSets:
-                datagrams.push_back(benchPackets::cursorSet(int(i % 8), x, y));
+                datagrams.push_back(benchpackets::cursorSet(int(i % 8), x, y));
                 break;
             case Stream::cursorFrames:
-                if (i % benchPackets::messagesPerFrame == 0) {
-                    datagrams.push_back(benchPackets::cursorFrame(int(i % 8), x, y, int(i)));
+                if (i % benchpackets::messagesPerFrame == 0) {
+                    datagrams.push_back(benchpackets::cursorFrame(int(i % 8), x, y, int(i)));
                 }
                 break;
             case Stream::accelerometer:
-                datagrams.push_back(benchPackets::accelerometer(x, y, 0.5f));
+                datagrams.push_back(benchpackets::accelerometer(x, y, 0.5f));
                 break;
         }
     }
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         return seconds <= 0 ? 0.0 : messagesPerUpdate / seconds;
     };
     const double floor = rate("echoOnly");
-    const std::string floorText = "echo alone " + benchSummary::figure(floor / 1e3, "k/s");
+    const std::string floorText = "echo alone " + benchsummary::figure(floor / 1e3, "k/s");
     const struct {
         const char* name;
         const char* figure;
@@ -179,10 +179,10 @@ int main(int argc, char** argv) {
     for (const auto& row : rows) {
         const double messages = rate(row.name);
         if (messages <= 0) continue;
-        benchSummary::row(row.figure, benchSummary::figure(messages / 1e3, "k msg/s"), floorText,
-                          benchSummary::times(messages / floor),
+        benchsummary::row(row.figure, benchsummary::figure(messages / 1e3, "k msg/s"), floorText,
+                          benchsummary::times(messages / floor),
                           row.goal ? ">= 300k msg/s" : "report",
-                          row.goal ? benchSummary::yesNo(messages >= 300e3) : "-");
+                          row.goal ? benchsummary::yesNo(messages >= 300e3) : "-");
     }
     return 0;
 }

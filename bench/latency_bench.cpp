@@ -224,12 +224,12 @@ bool layLoadedScene(TimedRun& program, Sender& sender, int laid, int samples) {
     const int points = std::max(0, 2000 - laid - samples / 2);
     const std::size_t echoedBefore = program.negativeIdEchoes();
     for (int i = 0; i < points; ++i) {
-        const benchScene::Position at = benchScene::trailPoint(i);
-        sender.send(benchPackets::cursorSet(-1, at.x / 1024, at.y / 768));
+        const benchscene::Position at = benchscene::trailPoint(i);
+        sender.send(benchpackets::cursorSet(-1, at.x / 1024, at.y / 768));
         // A pause now and then, so that the socket's buffer never overflows.
         if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    sender.send(benchPackets::accelerometer(0.05f, 0, 0));
+    sender.send(benchpackets::accelerometer(0.05f, 0, 0));
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (program.negativeIdEchoes() - echoedBefore < std::size_t(points)) {
         if (Clock::now() >= deadline) return false;
@@ -240,8 +240,8 @@ bool layLoadedScene(TimedRun& program, Sender& sender, int laid, int samples) {
 
 // Cursor datagrams with ids from firstId on, 7 ms apart so that they land at every phase of the
 // frame cycle, and the latency of each to its echo line; the scene's frame time beside them.
-void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples,
-                    bool alternateTilt, const std::string& scene) {
+void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples, bool alternateTilt,
+                    const std::string& scene) {
     // Lets the frames settle on the scene.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::size_t firstTimedSwap = program.swapCount();
@@ -250,11 +250,11 @@ void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples,
         // The tilt that sizes the circles also drifts everything down; turned over every ten
         // samples it keeps the scene where it is, with circles of the same size.
         if (alternateTilt && i % 10 == 0) {
-            sender.send(benchPackets::accelerometer(i % 20 == 0 ? -0.05f : 0.05f, 0, 0));
+            sender.send(benchpackets::accelerometer(i % 20 == 0 ? -0.05f : 0.05f, 0, 0));
         }
         const int id = firstId + i;
         const std::string datagram =
-            benchPackets::cursorSet(id, 0.1f + 0.8f * float(id % 50) / 50, 0.5f);
+            benchpackets::cursorSet(id, 0.1f + 0.8f * float(id % 50) / 50, 0.5f);
         sentAt[std::size_t(i)] = nowNanoseconds();
         sender.send(datagram);
         std::this_thread::sleep_for(std::chrono::milliseconds(7));
@@ -272,15 +272,15 @@ void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples,
     const std::string answered =
         std::to_string(latencies.size()) + "/" + std::to_string(samples) + " echoed";
     if (latencies.empty() || frame <= 0) {
-        benchSummary::row("latency, TUIO to echo line, " + scene, "no echo", answered, "-",
+        benchsummary::row("latency, TUIO to echo line, " + scene, "no echo", answered, "-",
                           "p50 < 1 frame", "no");
         return;
     }
-    benchSummary::row("latency p50, TUIO to echo line, " + scene, benchSummary::duration(p50),
-                      "frame " + benchSummary::duration(frame), benchSummary::times(p50 / frame),
-                      "p50 < 1 frame", benchSummary::yesNo(p50 < frame));
-    benchSummary::row("latency p99, TUIO to echo line, " + scene, benchSummary::duration(p99),
-                      answered, benchSummary::times(p99 / frame), "report", "-");
+    benchsummary::row("latency p50, TUIO to echo line, " + scene, benchsummary::duration(p50),
+                      "frame " + benchsummary::duration(frame), benchsummary::times(p50 / frame),
+                      "p50 < 1 frame", benchsummary::yesNo(p50 < frame));
+    benchsummary::row("latency p99, TUIO to echo line, " + scene, benchsummary::duration(p99),
+                      answered, benchsummary::times(p99 / frame), "report", "-");
 }
 
 }  // namespace
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     }
     if (!enterPrivateNetwork()) {
         std::fprintf(stderr, "latency_bench: cannot make a private network namespace here\n");
-        benchSummary::row("latency, TUIO datagram to echo line", "skipped", "needs a private netns",
+        benchsummary::row("latency, TUIO datagram to echo line", "skipped", "needs a private netns",
                           "-", "p50 < 1 frame", "-");
         return 0;
     }
@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
     std::int64_t startedAt = 0;
     TimedRun program(xvfb.display(), startedAt);
     if (program.firstSwap(30) < 0) {
-        benchSummary::row("latency, TUIO datagram to echo line", "no frame", "-", "-",
+        benchsummary::row("latency, TUIO datagram to echo line", "no frame", "-", "-",
                           "p50 < 1 frame", "no");
         return 1;
     }
@@ -324,12 +324,12 @@ int main(int argc, char** argv) {
     if (layLoadedScene(program, sender, samples, samples)) {
         measureLatency(program, sender, samples, samples, true, "600 + 2000");
     } else {
-        benchSummary::row("latency, TUIO to echo line, 600 + 2000", "no scene", "-", "-",
+        benchsummary::row("latency, TUIO to echo line, 600 + 2000", "no scene", "-", "-",
                           "p50 < 1 frame", "no");
     }
     if (!startUps.empty()) {
-        benchSummary::row("start-up, process start to first frame",
-                          benchSummary::duration(percentile(startUps, 0.5)),
+        benchsummary::row("start-up, process start to first frame",
+                          benchsummary::duration(percentile(startUps, 0.5)),
                           "median of " + std::to_string(startUps.size()), "-", "report", "-");
     }
     return 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "literal_thinning.h"
-#include "medianReporter.h"
+#include "median_reporter.h"
 #include "summary.h"
 #include "testApp.h"
 
@@ -106,10 +106,10 @@ int main(int argc, char** argv) {
     const double literal = reporter.secondsOf("literalStep/100000");
     if (program > 0 && literal > 0) {
         const double speedup = literal / program;
-        benchSummary::row("motion step, N=1e5", benchSummary::duration(program),
-                          "literal " + benchSummary::duration(literal),
-                          benchSummary::times(speedup), ">= 1000x faster",
-                          benchSummary::yesNo(speedup >= 1000));
+        benchsummary::row("motion step, N=1e5", benchsummary::duration(program),
+                          "literal " + benchsummary::duration(literal),
+                          benchsummary::times(speedup), ">= 1000x faster",
+                          benchsummary::yesNo(speedup >= 1000));
     }
 
     double lowest = 0;
@@ -122,10 +122,10 @@ int main(int argc, char** argv) {
         highest = std::max(highest, perParticle);
     }
     if (lowest > 0) {
-        benchSummary::row(
-            "motion step per particle, N=1e3..1e6", "max " + benchSummary::duration(highest),
-            "min " + benchSummary::duration(lowest), benchSummary::times(highest / lowest), "<= 2x",
-            benchSummary::yesNo(highest / lowest <= 2));
+        benchsummary::row(
+            "motion step per particle, N=1e3..1e6", "max " + benchsummary::duration(highest),
+            "min " + benchsummary::duration(lowest), benchsummary::times(highest / lowest), "<= 2x",
+            benchsummary::yesNo(highest / lowest <= 2));
     }
 
     bool allSame = !sameResult.empty();
@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
         counts += (counts.empty() ? "N=" : ",") + std::to_string(count);
     }
     if (!sameResult.empty()) {
-        benchSummary::row("motion step = literal loop, bit for bit", allSame ? "same" : "DIFFERENT",
-                          counts, "-", "identical", benchSummary::yesNo(allSame));
+        benchsummary::row("motion step = literal loop, bit for bit", allSame ? "same" : "DIFFERENT",
+                          counts, "-", "identical", benchsummary::yesNo(allSame));
     }
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "bench_packets.h"
-#include "medianReporter.h"
+#include "median_reporter.h"
 #include "ofxOscReceiver.h"
 #include "summary.h"
 
@@ -21,8 +21,8 @@ namespace {
 const IpEndpointName sender(127, 0, 0, 1, 50000);
 
 std::string datagramFor(int kind) {
-    return kind == 0 ? benchPackets::accelerometer(0.1f, -0.2f, 0.98f)
-                     : benchPackets::cursorFrame(3, 0.5f, 0.25f, 1);
+    return kind == 0 ? benchpackets::accelerometer(0.1f, -0.2f, 0.98f)
+                     : benchpackets::cursorFrame(3, 0.5f, 0.25f, 1);
 }
 
 struct BareListener : osc::OscPacketListener {
@@ -95,16 +95,15 @@ int main(int argc, char** argv) {
         const double bare = reporter.secondsOf("bareOscpack/" + arg);
         const double mine = reporter.secondsOf("ours/" + arg);
         if (bare <= 0 || mine <= 0) continue;
-        benchSummary::row(std::string("CPU per datagram, ") + names[kind],
-                          benchSummary::duration(mine), "oscpack " + benchSummary::duration(bare),
-                          benchSummary::times(mine / bare), "report (explains receive)", "-");
+        benchsummary::row(std::string("CPU per datagram, ") + names[kind],
+                          benchsummary::duration(mine), "oscpack " + benchsummary::duration(bare),
+                          benchsummary::times(mine / bare), "report (explains receive)", "-");
         const double threaded = reporter.secondsOf("oursWithConsumer/" + arg);
         if (threaded <= 0) continue;
-        benchSummary::row(std::string("receive thread per datagram, ") + names[kind],
-                          benchSummary::duration(threaded),
-                          "oscpack " + benchSummary::duration(bare),
-                          benchSummary::times(threaded / bare), "report (consumer on a thread)",
-                          "-");
+        benchsummary::row(
+            std::string("receive thread per datagram, ") + names[kind],
+            benchsummary::duration(threaded), "oscpack " + benchsummary::duration(bare),
+            benchsummary::times(threaded / bare), "report (consumer on a thread)", "-");
     }
     return 0;
 }

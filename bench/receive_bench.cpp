@@ -453,7 +453,7 @@ std::string percent(double share) {
     return text;
 }
 
-std::string rate(double perSecond) { return benchSummary::figure(perSecond / 1e3, "k/s"); }
+std::string rate(double perSecond) { return benchsummary::figure(perSecond / 1e3, "k/s"); }
 
 }  // namespace
 
@@ -472,9 +472,9 @@ int main(int argc, char** argv) {
         int messages;
     };
     const Datagram datagrams[] = {
-        {"accelerometer", benchPackets::accelerometer(0.1f, -0.2f, 0.98f), 1},
-        {"TUIO frame", benchPackets::cursorFrame(3, 0.5f, 0.25f, 1),
-         benchPackets::messagesPerFrame},
+        {"accelerometer", benchpackets::accelerometer(0.1f, -0.2f, 0.98f), 1},
+        {"TUIO frame", benchpackets::cursorFrame(3, 0.5f, 0.25f, 1),
+         benchpackets::messagesPerFrame},
     };
     std::vector<std::pair<std::string, Factory>> kinds = {
         {"raw", [](int perDatagram) { return std::make_unique<RawReceiver>(perDatagram); }},
@@ -517,30 +517,30 @@ int main(int argc, char** argv) {
         const double ours = median(most["ours"]);
         const double oscpack = median(most["oscpack"]);
         const std::string prefix = "receive " + name + " saturated, ";
-        benchSummary::row(prefix + "raw recvmmsg", rate(raw), "-", "-", "report", "-");
+        benchsummary::row(prefix + "raw recvmmsg", rate(raw), "-", "-", "report", "-");
         const std::pair<const char*, const char*> againstRaw[] = {
             {"recvfrom", "blocking recvfrom"}, {"oscpack", "bare oscpack"}, {"ours", "ours"}};
         for (const auto& [kind, label] : againstRaw) {
             const double figure = median(most[kind]);
-            benchSummary::row(prefix + label, rate(figure), "raw " + rate(raw),
-                              benchSummary::times(figure / raw), "report", "-");
+            benchsummary::row(prefix + label, rate(figure), "raw " + rate(raw),
+                              benchsummary::times(figure / raw), "report", "-");
         }
-        benchSummary::row(prefix + "ours vs oscpack", rate(ours), "oscpack " + rate(oscpack),
-                          benchSummary::times(ours / oscpack), "report", "-");
+        benchsummary::row(prefix + "ours vs oscpack", rate(ours), "oscpack " + rate(oscpack),
+                          benchsummary::times(ours / oscpack), "report", "-");
         if (most.count("liblo")) {
             const double liblo = median(most["liblo"]);
-            benchSummary::row(prefix + "ours vs liblo", rate(ours), "liblo " + rate(liblo),
-                              benchSummary::times(ours / liblo), "report", "-");
+            benchsummary::row(prefix + "ours vs liblo", rate(ours), "liblo " + rate(liblo),
+                              benchsummary::times(ours / liblo), "report", "-");
         } else {
-            benchSummary::row(prefix + "ours vs liblo", rate(ours), "liblo not installed", "-",
+            benchsummary::row(prefix + "ours vs liblo", rate(ours), "liblo not installed", "-",
                               "report", "-");
         }
         auto& steady = pacedTaken[name];
         const double oursSteady = median(steady["ours"]);
         const double rawSteady = median(steady["raw"]);
-        benchSummary::row("receive " + name + " at 50k/s, loss", percent(1 - oursSteady),
+        benchsummary::row("receive " + name + " at 50k/s, loss", percent(1 - oursSteady),
                           "raw " + percent(1 - rawSteady), "-", "no more than raw",
-                          benchSummary::yesNo(oursSteady >= rawSteady));
+                          benchsummary::yesNo(oursSteady >= rawSteady));
     }
     return 0;
 }

@@ -33,7 +33,6 @@
 namespace {
 using statistics::median;
 
-
 using Clock = std::chrono::steady_clock;
 
 struct Scene {
@@ -62,7 +61,7 @@ const int sceneCount = int(sizeof scenes / sizeof scenes[0]);
 std::vector<ofPoint> trailOf(int count) {
     std::vector<ofPoint> trail;
     for (int i = 0; i < count; ++i) {
-        const benchScene::Position at = benchScene::trailPoint(i);
+        const benchscene::Position at = benchscene::trailPoint(i);
         trail.emplace_back(at.x, at.y, 0.0f);
     }
     return trail;
@@ -499,45 +498,45 @@ int drive(int rounds) {
         oursMedian[s] = o;
         const std::string figure = std::string("frame, ") + scenes[s].name;
         if (o <= 0 || r <= 0) {
-            benchSummary::row(figure, "failed", "-", "-", "<= 1.15x", "no");
+            benchsummary::row(figure, "failed", "-", "-", "<= 1.15x", "no");
             continue;
         }
-        benchSummary::row(figure, benchSummary::duration(o),
-                          "minimal GL " + benchSummary::duration(r), benchSummary::times(o / r),
-                          "<= 1.15x", benchSummary::yesNo(o <= 1.15 * r));
+        benchsummary::row(figure, benchsummary::duration(o),
+                          "minimal GL " + benchsummary::duration(r), benchsummary::times(o / r),
+                          "<= 1.15x", benchsummary::yesNo(o <= 1.15 * r));
     }
     // The cost each trail point adds, over the scene without a trail, at 2000 and at 20000.
     const double base = oursMedian[1];
     if (base > 0 && oursMedian[2] > 0 && oursMedian[3] > 0) {
         const double short_ = (oursMedian[2] - base) / 2000;
         const double long_ = (oursMedian[3] - base) / 20000;
-        benchSummary::row(
-            "frame cost per trail point, 20000 vs 2000", benchSummary::duration(long_),
-            "at 2000 " + benchSummary::duration(short_), benchSummary::times(long_ / short_),
-            "<= 1.15x (linear)", benchSummary::yesNo(long_ <= 1.15 * short_));
+        benchsummary::row(
+            "frame cost per trail point, 20000 vs 2000", benchsummary::duration(long_),
+            "at 2000 " + benchsummary::duration(short_), benchsummary::times(long_ / short_),
+            "<= 1.15x (linear)", benchsummary::yesNo(long_ <= 1.15 * short_));
     }
     const double skipped = oursMedian[zeroRadiusScene];
     const double drawn = oursMedian[subPixelScene];
     if (skipped > 0 && drawn > 0) {
-        benchSummary::row("leaving out 20000 radius-0 circles", benchSummary::duration(skipped),
-                          "drawn " + benchSummary::duration(drawn),
-                          benchSummary::times(skipped / drawn), "report", "-");
+        benchsummary::row("leaving out 20000 radius-0 circles", benchsummary::duration(skipped),
+                          "drawn " + benchsummary::duration(drawn),
+                          benchsummary::times(skipped / drawn), "report", "-");
     }
     // Where the frame goes, as shares of a frame whose stages were each finished before the next
     // began; that frame is longer than the plain one, whose stages overlap in the driver.
     const double stageFrame = median(stageFrames);
     const double plainFrame = oursMedian[breakdownScene];
     if (stageFrame > 0 && plainFrame > 0) {
-        benchSummary::row("frame, 600 + 2000, stages finished apart",
-                          benchSummary::duration(stageFrame),
-                          "plain " + benchSummary::duration(plainFrame),
-                          benchSummary::times(stageFrame / plainFrame), "report", "-");
+        benchsummary::row("frame, 600 + 2000, stages finished apart",
+                          benchsummary::duration(stageFrame),
+                          "plain " + benchsummary::duration(plainFrame),
+                          benchsummary::times(stageFrame / plainFrame), "report", "-");
         for (int p = 0; p < stageCount; ++p) {
             const double seconds = median(stageSeconds[p]);
             char share[32];
             std::snprintf(share, sizeof share, "%.1f %%", 100 * seconds / stageFrame);
-            benchSummary::row(std::string("frame share: ") + stageNames[p], share,
-                              benchSummary::duration(seconds), "-", "report", "-");
+            benchsummary::row(std::string("frame share: ") + stageNames[p], share,
+                              benchsummary::duration(seconds), "-", "report", "-");
         }
     }
     return 0;
@@ -562,7 +561,7 @@ int main(int argc, char** argv) {
         return drive(rounds);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "render_bench: %s\n", failure.what());
-        benchSummary::row("frame rendering", "no Xvfb", "-", "-", "<= 1.15x", "no");
+        benchsummary::row("frame rendering", "no Xvfb", "-", "-", "<= 1.15x", "no");
         return 1;
     }
 }

@@ -6,7 +6,7 @@
 
 // Every benchmark adds its headline figures to one file that bench/run.sh turns into the
 // closing table, so that a run of several programs still ends with one answer.
-namespace benchSummary {
+namespace benchsummary {
 
 //! Appends one row: what was measured, the figure, its reference, their ratio and whether the
 //! goal holds. held is "yes", "no" or "-" when a figure only reports. Any thread.
@@ -49,4 +49,4 @@ inline std::string times(double ratio) {
 
 inline std::string yesNo(bool held) { return held ? "yes" : "no"; }
 
-}  // namespace benchSummary
+}  // namespace benchsummary
