@@ -34,6 +34,7 @@ Probe::Probe(ProbeAsks asks) {
         if (shared == MAP_FAILED) throw std::runtime_error("cannot map the frame counter");
         counter = static_cast<std::atomic<std::uint64_t>*>(shared);
         setenv("EMBERTRAIL_PROBE_DIR", directory.c_str(), 1);
+        if (asks.holdKeys) setenv("EMBERTRAIL_PROBE_HOLD_KEYS", "1", 1);
     }
     if (asks.swapFd >= 0) setenv("EMBERTRAIL_SWAP_FD", std::to_string(asks.swapFd).c_str(), 1);
     const char* preloaded = std::getenv("LD_PRELOAD");
@@ -56,6 +57,7 @@ void Probe::restoreEnvironment() {
         setenv("LD_PRELOAD", previousPreload.c_str(), 1);
     }
     unsetenv("EMBERTRAIL_PROBE_DIR");
+    unsetenv("EMBERTRAIL_PROBE_HOLD_KEYS");
     unsetenv("EMBERTRAIL_SWAP_FD");
 }
 
@@ -70,5 +72,11 @@ std::vector<std::string> Probe::report(const std::string& which) const {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
+
+bool Probe::keyHeld() const {
+    return !directory.empty() && std::filesystem::exists(directory + "/key-held");
+}
+
+void Probe::releaseKey() const { std::ofstream(directory + "/key-release").put('\n'); }
 
 }  // namespace xsession

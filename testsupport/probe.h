@@ -16,6 +16,9 @@ struct ProbeAsks {
     bool framesAndReports = true;
     //! The descriptor the swap times go to, or -1 for none.
     int swapFd = -1;
+    //! With frames and reports: hold the main thread at every key press, before the program
+    //! sees it, until releaseKey.
+    bool holdKeys = false;
 };
 
 //! Preloads the probe (program_probe.cpp) into the programs this process starts, from its
@@ -34,6 +37,10 @@ public:
     std::uint64_t frames() const;
     //! The lines of "start-report" or "exit-report"; none when reports were not asked for.
     std::vector<std::string> report(const std::string& which) const;
+    //! True while the program's main thread is held at a key press (holdKeys).
+    bool keyHeld() const;
+    //! Lets the held key press go on to the program.
+    void releaseKey() const;
 
 private:
     std::string directory;

@@ -13,9 +13,8 @@
 #include "ofGraphics.h"
 
 namespace {
-// GLUT's callbacks carry no user pointer, so they reach the cycle and the window through these.
+// GLUT's callbacks carry no user pointer, so they reach the cycle through this one global.
 std::unique_ptr<ofFrameCycle> glutFrameCycle;
-ofAppGlutWindow* glutWindow = nullptr;
 
 // fluxbox, asked while it is still placing the window, now and then leaves the full-screen
 // window 19 pixels down; one more ask puts it right. The checks are spaced so that the window
@@ -110,10 +109,7 @@ void sendFullScreenState(Display* display, Window window, long action) {
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-void onDisplay() {
-    glutFrameCycle->display();
-    glutWindow->keepFullScreen();
-}
+void onDisplay() { glutFrameCycle->display(); }
 void onIdle() { glutFrameCycle->idle(); }
 void onReshape(int w, int h) { glutFrameCycle->reshape(w, h); }
 
@@ -158,7 +154,6 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
 
 void ofAppGlutWindow::initializeWindow() {
     glutFrameCycle = std::make_unique<ofFrameCycle>(ofGetRunnerState(), *this);
-    glutWindow = this;
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onMotion);
     glutPassiveMotionFunc(onPassiveMotion);
@@ -215,6 +210,10 @@ void ofAppGlutWindow::keepFullScreen() {
 
 void ofAppGlutWindow::postRedisplay() { glutPostRedisplay(); }
 
-void ofAppGlutWindow::swapBuffers() { glutSwapBuffers(); }
+void ofAppGlutWindow::swapBuffers() {
+    glutSwapBuffers();
+    // A frame is on the screen: the moment to look where the window manager has put it.
+    keepFullScreen();
+}
 
 void ofAppGlutWindow::exitProcess(int status) { std::exit(status); }

@@ -20,12 +20,12 @@ public:
     void swapBuffers() override;
     void exitProcess(int status) override;
 
+private:
     //! For a few seconds after the full-screen request, looks now and then whether the window
     //! manager says the window is full screen but has left it hanging off the screen, and asks
-    //! again if so. Main thread, after each frame.
+    //! again if so. Main thread, after each frame is swapped.
     void keepFullScreen();
 
-private:
     int fullScreenChecksLeft = 0;
     std::chrono::steady_clock::time_point nextFullScreenCheck;
 };

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -17,6 +15,8 @@
 
 #include "osc_packets.h"
 #include "osc_udp.h"
+#include "probe.h"
+#include "shell_run.h"
 #include "xsession.h"
 
 using xsession::discRed;
@@ -52,18 +52,6 @@ std::size_t occurrences(const std::string& text, const std::string& wanted) {
         ++count;
     }
     return count;
-}
-
-//! What a command writes on standard output.
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        std::size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-        pclose(pipe);
-    }
-    return output;
 }
 
 //! The fields of the row of /proc/net/udp for the UDP socket bound on port; none when no
@@ -103,7 +91,7 @@ long udpBytesWaiting(int port) {
 //! The receive buffer the kernel gave the socket bound on port, as ss reports it.
 long receiveBufferOnPort(int port) {
     const std::string report =
-        commandOutput("ss -u -a -n -m 'sport = :" + std::to_string(port) + "'");
+        shellrun::run("ss -u -a -n -m 'sport = :" + std::to_string(port) + "'").out;
     const std::size_t at = report.find(",rb");
     return at == std::string::npos ? -1 : std::stol(report.substr(at + 3));
 }
@@ -190,27 +178,9 @@ TEST_F(RemoteControl, AClearFromTheNetworkClearsTheSceneAsAPressDoes) {
 class HeldAtKeys : public ::testing::Test {
 protected:
     HeldAtKeys() {
-        char name[] = "/tmp/embertrail-probe-XXXXXX";
-        directory = mkdtemp(name);
-        const char* preloaded = std::getenv("LD_PRELOAD");
-        const std::string previous = preloaded ? preloaded : "";
-        // Anything already preloaded (the sanitizer build's own library) stays.
-        setenv("LD_PRELOAD", (std::string(EMBERTRAIL_PROBE) + " " + previous).c_str(), 1);
-        setenv("EMBERTRAIL_PROBE_DIR", directory.c_str(), 1);
-        setenv("EMBERTRAIL_PROBE_HOLD_KEYS", "1", 1);
         program.emplace(session);
         // The helpers run later (xdotool, oscsend) need no probe.
-        if (previous.empty()) {
-            unsetenv("LD_PRELOAD");
-        } else {
-            setenv("LD_PRELOAD", previous.c_str(), 1);
-        }
-        unsetenv("EMBERTRAIL_PROBE_DIR");
-        unsetenv("EMBERTRAIL_PROBE_HOLD_KEYS");
-    }
-    ~HeldAtKeys() override {
-        program.reset();
-        std::filesystem::remove_all(directory);
+        probe.restoreEnvironment();
     }
 
     void SetUp() override {
@@ -220,15 +190,19 @@ protected:
     bool waitUntilHeld(double seconds) const {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
-        while (!std::filesystem::exists(directory + "/key-held")) {
+        while (!probe.keyHeld()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return true;
     }
-    void release() const { std::ofstream(directory + "/key-release").put('\n'); }
+    void release() const { probe.releaseKey(); }
 
-    std::string directory;
+    xsession::Probe probe{[] {
+        xsession::ProbeAsks asks;
+        asks.holdKeys = true;
+        return asks;
+    }()};
     XvfbSession session;
     std::optional<ProgramRun> program;
 };
