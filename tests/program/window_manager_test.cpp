@@ -160,6 +160,18 @@ TEST_P(UnderWindowManager, EveryStartCoversTheScreenIsNamedAndTakesTuioAtTheCent
         misplaced += !covers;
         EXPECT_EQ(place, wholeScreen);
 
+        // The window manager may have given the window a size on its way to full screen,
+        // and the program maps a cursor with the size it was last told: the status text at
+        // the top and the corner painted say that it has been told the whole screen's.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const xsession::Screenshot shot = session.capture();
+                return shot.count(xsession::lineRed, 0, 0, 512, 30) > 0 &&
+                       shot.at(1023, 767) == xsession::orange;
+            },
+            10))
+            << "the program never drew a frame at the whole screen's size";
+
         EXPECT_EQ(session.output("xprop -id " + window + " WM_CLASS"),
                   "WM_CLASS(STRING) = \"" + entryClass + "\", \"" + entryClass + "\"\n");
 
