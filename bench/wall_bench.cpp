@@ -26,6 +26,7 @@
 
 #include "network_namespaces.h"
 #include "osc_packets.h"
+#include "probe.h"
 #include "shell_run.h"
 #include "statistics.h"
 #include "summary.h"
@@ -37,15 +38,14 @@ using Clock = std::chrono::steady_clock;
 const std::string group = "239.255.0.17";
 const int screenCount = 3;
 
-std::int64_t nanosecondsNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
+// The probe's clock, which the swap times are on.
+using xsession::nowNanoseconds;
 
 // One screen: the real program in its namespace, its echo lines timed as they are read.
 class Screen {
 public:
-    Screen(const netns::Namespace& host, const std::vector<std::string>& options) {
+    Screen(const netns::Namespace& host, const std::vector<std::string>& options)
+        : session(host.exec({})) {
         std::vector<std::string> command{EMBERTRAIL_BINARY, "--max-trail", "2000"};
         command.insert(command.end(), options.begin(), options.end());
         command = host.exec(command);
@@ -53,7 +53,9 @@ public:
         for (std::string& argument : command) arguments.push_back(argument.data());
         arguments.push_back(nullptr);
         int output[2];
-        if (pipe(output) != 0) throw std::runtime_error("pipe failed");
+        int swaps[2];
+        if (pipe(output) != 0 || pipe(swaps) != 0) throw std::runtime_error("pipe failed");
+        fcntl(swaps[1], F_SETFL, O_NONBLOCK);
         // Room for a burst of lines, so that the reader never makes the program drop one.
         fcntl(output[0], F_SETPIPE_SZ, 1 << 20);
         errorPath = "/tmp/embertrail-wall-bench-" + std::to_string(getpid()) + "-" +
@@ -61,22 +63,31 @@ public:
         pid = fork();
         if (pid == 0) {
             close(output[0]);
+            close(swaps[0]);
             dup2(output[1], STDOUT_FILENO);
             const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(error, STDERR_FILENO);
             setenv("DISPLAY", session.display().c_str(), 1);
+            // The probe times the swaps, for the frame time beside the figures.
+            setenv("LD_PRELOAD", EMBERTRAIL_PROBE, 1);
+            setenv("EMBERTRAIL_SWAP_FD", std::to_string(swaps[1]).c_str(), 1);
             execv(arguments[0], arguments.data());
             _exit(127);
         }
         close(output[1]);
+        close(swaps[1]);
         outputFd = output[0];
+        swapFd = swaps[0];
         reader = std::thread([this] { readLines(); });
+        swapReader = std::thread([this] { readSwaps(); });
     }
     ~Screen() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         reader.join();
+        swapReader.join();
         close(outputFd);
+        close(swapFd);
         std::remove(errorPath.c_str());
     }
     Screen(const Screen&) = delete;
@@ -89,6 +100,17 @@ public:
         return std::size_t(id) < echoTimes.size() ? echoTimes[std::size_t(id)] : -1;
     }
     std::string standardError() const { return shellrun::slurp(errorPath); }
+    //! The median time between the swaps from nanoseconds since on.
+    double medianFrameSeconds(std::int64_t since) {
+        std::vector<double> intervals;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t i = 1; i < swapTimes.size(); ++i) {
+            if (swapTimes[i - 1] >= since) {
+                intervals.push_back(double(swapTimes[i] - swapTimes[i - 1]) * 1e-9);
+            }
+        }
+        return statistics::median(intervals);
+    }
 
 private:
     void readLines() {
@@ -96,7 +118,7 @@ private:
         char buffer[65536];
         ssize_t got;
         while ((got = read(outputFd, buffer, sizeof buffer)) > 0) {
-            const std::int64_t at = nanosecondsNow();
+            const std::int64_t at = nowNanoseconds();
             pending.append(buffer, std::size_t(got));
             std::size_t start = 0;
             std::lock_guard<std::mutex> lock(mutex);
@@ -111,13 +133,24 @@ private:
         }
     }
 
+    void readSwaps() {
+        std::int64_t at;
+        while (read(swapFd, &at, sizeof at) == sizeof at) {
+            std::lock_guard<std::mutex> lock(mutex);
+            swapTimes.push_back(at);
+        }
+    }
+
     xsession::XvfbSession session;
     std::string errorPath;
     pid_t pid = -1;
     int outputFd = -1;
+    int swapFd = -1;
     std::thread reader;
+    std::thread swapReader;
     std::mutex mutex;
     std::vector<std::int64_t> echoTimes;
+    std::vector<std::int64_t> swapTimes;
 };
 
 // A UDP socket in the tracker's namespace, connected to the group or to one screen.
@@ -168,6 +201,8 @@ struct Figures {
     double p99 = -1;
     double worst = -1;
     std::vector<int> lost;
+    // The slowest screen's median frame while the stream came.
+    double frame = -1;
 };
 
 // Sends the stream, its cursor ids from firstId on, and reads when each datagram's cursors
@@ -175,6 +210,7 @@ struct Figures {
 Figures measure(std::vector<std::unique_ptr<Screen>>& screens, const Tracker& tracker,
                 const Stream& stream, int firstId) {
     std::vector<std::int64_t> sentAt(std::size_t(stream.datagrams));
+    const std::int64_t began = nowNanoseconds();
     const auto start = Clock::now();
     for (int k = 0; k < stream.datagrams; ++k) {
         const auto due =
@@ -186,7 +222,7 @@ Figures measure(std::vector<std::unique_ptr<Screen>>& screens, const Tracker& tr
         const float x = 0.05f + 0.9f * float(k % 90) / 90;
         const std::string datagram =
             stream.cursors == 1 ? oscpackets::tuioSet(id, x, 0.5f) : trackerFrame(id, x, k);
-        sentAt[std::size_t(k)] = nanosecondsNow();
+        sentAt[std::size_t(k)] = nowNanoseconds();
         tracker.send(datagram);
     }
     // What has not come within three seconds of the last send is lost.
@@ -216,6 +252,9 @@ Figures measure(std::vector<std::unique_ptr<Screen>>& screens, const Tracker& tr
             }
         }
         if (everywhere) reachedAll.push_back(double(last - sentAt[std::size_t(k)]) * 1e-9);
+    }
+    for (const auto& screen : screens) {
+        figures.frame = std::max(figures.frame, screen->medianFrameSeconds(began));
     }
     figures.p50 = statistics::percentile(reachedAll, 0.5);
     figures.p99 = statistics::percentile(reachedAll, 0.99);
@@ -282,13 +321,16 @@ int main() {
             errors += screens[0]->standardError();
         }
         std::printf(
-            "\n%s: to every one of %d screens p50 %s, p99 %s, worst %s; lost on each %s\n"
-            "    to one screen's address: p50 %s, p99 %s, worst %s; lost %s\n",
+            "\n%s: to every one of %d screens p50 %s, p99 %s, worst %s; lost on each %s;"
+            " frame %s\n",
             stream.name, screenCount, benchsummary::duration(wall.p50).c_str(),
             benchsummary::duration(wall.p99).c_str(), benchsummary::duration(wall.worst).c_str(),
-            lostText(wall, stream.datagrams).c_str(), benchsummary::duration(alone.p50).c_str(),
-            benchsummary::duration(alone.p99).c_str(), benchsummary::duration(alone.worst).c_str(),
-            lostText(alone, stream.datagrams).c_str());
+            lostText(wall, stream.datagrams).c_str(), benchsummary::duration(wall.frame).c_str());
+        std::printf(
+            "    to one screen's address: p50 %s, p99 %s, worst %s; lost %s; frame %s\n",
+            benchsummary::duration(alone.p50).c_str(), benchsummary::duration(alone.p99).c_str(),
+            benchsummary::duration(alone.worst).c_str(), lostText(alone, stream.datagrams).c_str(),
+            benchsummary::duration(alone.frame).c_str());
         if (!errors.empty()) std::printf("    their standard error:\n%s", errors.c_str());
         const std::string name = std::string("wall: ") + stream.name;
         benchsummary::row(name + ", p50 to all", benchsummary::duration(wall.p50),

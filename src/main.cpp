@@ -104,7 +104,7 @@ screenRegion regionOf(const std::string& text) {
 }
 
 // What the command line asks for; with no options, what the program always did.
-struct options {
+struct startOptions {
     std::size_t trailLimit = 0;
     int oscPort = OSC_PORT;
     std::string multicastGroup;
@@ -113,7 +113,7 @@ struct options {
 
 // Runs before anything is opened: help, the version and a bad command line end the program
 // here, with nothing on the screen.
-options optionsFrom(int argc, char** argv) {
+startOptions optionsFrom(int argc, char** argv) {
     enum { maxTrail = 1, port, multicast, region, help, version };
     const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
                             {"port", required_argument, nullptr, port},
@@ -122,7 +122,7 @@ options optionsFrom(int argc, char** argv) {
                             {"help", no_argument, nullptr, help},
                             {"version", no_argument, nullptr, version},
                             {nullptr, 0, nullptr, 0}};
-    options chosenOptions;
+    startOptions chosenOptions;
     // The messages are our own, in one form.
     opterr = 0;
     int chosen;
@@ -158,7 +158,7 @@ options optionsFrom(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const options chosen = optionsFrom(argc, argv);
+    const startOptions chosen = optionsFrom(argc, argv);
     ofAppGlutWindow window;
     ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
     testApp* app = new testApp();

@@ -37,10 +37,11 @@ std::size_t linesStartingWith(const std::string& text, const std::string& start)
     return count;
 }
 
-// One screen: the real program with these options, inside the namespace, on its own Xvfb.
+// One screen: the real program with these options, inside the namespace, on an Xvfb of its
+// own there.
 struct Screen {
     Screen(const netns::Namespace& host, std::vector<std::string> options)
-        : program(session, host.exec(withProgram(std::move(options)))) {}
+        : session(host.exec({})), program(session, host.exec(withProgram(std::move(options)))) {}
 
     static std::vector<std::string> withProgram(std::vector<std::string> options) {
         options.insert(options.begin(), EMBERTRAIL_BINARY);
