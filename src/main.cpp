@@ -1,16 +1,21 @@
+#include <arpa/inet.h>
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "ofMain.h"
 #include "testApp.h"
 
 namespace {
-const char* const usageLine = "Usage: embertrail [--max-trail N]";
+const char* const usageLine =
+    "Usage: embertrail [--max-trail N]\n"
+    "                  [--port N] [--multicast GROUP] [--region X0,Y0,X1,Y1]";
 const std::size_t largestTrailLimit = 100000000;
 
 const char* const helpText =
@@ -21,6 +26,14 @@ A press, or the OSC message /embertrail/clear, clears the scene; Escape ends the
 Options:
   --max-trail N   keep at most N trail points, the oldest going first; without it the
                   trail grows until a press or a clear
+  --port N        listen on UDP port N (1 to 65535) instead of 12345
+  --multicast GROUP
+                  join the IPv4 multicast group GROUP (224.0.0.0/4) on the port,
+                  beside the other screens of this host that join it
+  --region X0,Y0,X1,Y1
+                  show only this part of the tracker's surface, in fractions of
+                  its size from the top-left corner (0,0,1,1); 0,0,0.5,1 is the
+                  left half
   --help          show this help and exit
   --version       show the version and exit
 )";
@@ -44,22 +57,88 @@ std::size_t trailLimitOf(const std::string& text) {
     return value;
 }
 
+int portOf(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto read = std::from_chars(text.data(), end, value);
+    if (text.empty() || read.ec != std::errc() || read.ptr != end || value < 1 || value > 65535) {
+        usageError("--port takes a UDP port from 1 to 65535, not \"" + text + "\"");
+    }
+    return value;
+}
+
+std::string multicastGroupOf(const std::string& text) {
+    in_addr address{};
+    if (inet_pton(AF_INET, text.c_str(), &address) != 1 || !IN_MULTICAST(ntohl(address.s_addr))) {
+        usageError(
+            "--multicast takes an IPv4 multicast group, 224.0.0.0 to 239.255.255.255, "
+            "not \"" +
+            text + "\"");
+    }
+    return text;
+}
+
+screenRegion regionOf(const std::string& text) {
+    std::vector<float> fractions;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        float value = -1;
+        const auto read = std::from_chars(text.data() + start, text.data() + comma, value);
+        // Not a number, or one outside 0..1 (NaN among them), ends the list here.
+        if (read.ec != std::errc() || read.ptr != text.data() + comma || !(value >= 0) ||
+            !(value <= 1)) {
+            fractions.clear();
+            break;
+        }
+        fractions.push_back(value);
+        start = comma + 1;
+    }
+    if (fractions.size() != 4) {
+        usageError("--region takes four fractions X0,Y0,X1,Y1 from 0 to 1, not \"" + text + "\"");
+    }
+    const screenRegion region{fractions[0], fractions[1], fractions[2], fractions[3]};
+    if (!(region.x0 < region.x1 && region.y0 < region.y1)) {
+        usageError("--region needs X0 < X1 and Y0 < Y1, not \"" + text + "\"");
+    }
+    return region;
+}
+
+// What the command line asks for; with no options, what the program always did.
+struct startOptions {
+    std::size_t trailLimit = 0;
+    int oscPort = OSC_PORT;
+    std::string multicastGroup;
+    screenRegion region;
+};
+
 // Runs before anything is opened: help, the version and a bad command line end the program
 // here, with nothing on the screen.
-std::size_t trailLimitFrom(int argc, char** argv) {
-    enum { maxTrail = 1, help, version };
-    const option options[] = {{"max-trail", required_argument, nullptr, maxTrail},
-                              {"help", no_argument, nullptr, help},
-                              {"version", no_argument, nullptr, version},
-                              {nullptr, 0, nullptr, 0}};
-    std::size_t trailLimit = 0;
+startOptions optionsFrom(int argc, char** argv) {
+    enum { maxTrail = 1, port, multicast, region, help, version };
+    const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
+                            {"port", required_argument, nullptr, port},
+                            {"multicast", required_argument, nullptr, multicast},
+                            {"region", required_argument, nullptr, region},
+                            {"help", no_argument, nullptr, help},
+                            {"version", no_argument, nullptr, version},
+                            {nullptr, 0, nullptr, 0}};
+    startOptions chosenOptions;
     // The messages are our own, in one form.
     opterr = 0;
     int chosen;
-    while ((chosen = getopt_long(argc, argv, ":", options, nullptr)) != -1) {
+    while ((chosen = getopt_long(argc, argv, ":", known, nullptr)) != -1) {
         switch (chosen) {
             case maxTrail:
-                trailLimit = trailLimitOf(optarg);
+                chosenOptions.trailLimit = trailLimitOf(optarg);
+                break;
+            case port:
+                chosenOptions.oscPort = portOf(optarg);
+                break;
+            case multicast:
+                chosenOptions.multicastGroup = multicastGroupOf(optarg);
+                break;
+            case region:
+                chosenOptions.region = regionOf(optarg);
                 break;
             case help:
                 std::cout << usageLine << "\n\n" << helpText;
@@ -74,15 +153,18 @@ std::size_t trailLimitFrom(int argc, char** argv) {
         }
     }
     if (optind < argc) usageError(std::string("unexpected argument \"") + argv[optind] + "\"");
-    return trailLimit;
+    return chosenOptions;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t trailLimit = trailLimitFrom(argc, argv);
+    const startOptions chosen = optionsFrom(argc, argv);
     ofAppGlutWindow window;
     ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
     testApp* app = new testApp();
-    app->trailLimit = trailLimit;
+    app->trailLimit = chosen.trailLimit;
+    app->oscPort = chosen.oscPort;
+    app->multicastGroup = chosen.multicastGroup;
+    app->region = chosen.region;
     ofRunApp(app);
 }

@@ -34,8 +34,8 @@ void stepThinningOldest(std::vector<particle>& particles, std::size_t limit, Ste
 
 void testApp::setup() {
     ofBackground(255, 100, 0);
-    std::cout << "listening for osc messages on port " << OSC_PORT << "\n";
-    receiver.setup(OSC_PORT);
+    std::cout << "listening for osc messages on port " << oscPort << "\n";
+    receiver.setup(oscPort, multicastGroup);
     mouseX = 0;
     mouseY = 0;
 }
@@ -47,11 +47,6 @@ void testApp::update() {
 }
 
 void testApp::takeOscMessages() {
-    // Coordinates come from the network: a product outside the int range takes the nearest
-    // bound and one that is not a number gives 0, where a bare cast would be undefined.
-    const auto toPixel = [](int windowSize, float fraction) {
-        return ofTruncateToInt(float(windowSize) * fraction);
-    };
     // Only the messages queued when the drain began: a sender faster than the drain would
     // otherwise keep this update running, and the window frozen with Escape unanswered, for as
     // long as it sends. Later messages wait for the next frame; none is lost.
@@ -69,7 +64,10 @@ void testApp::takeOscMessages() {
                 const float x = m.getArgAsFloat(2);
                 const float y = m.getArgAsFloat(3);
                 ofEchoLine(id, x, y);
-                mouseDragged(toPixel(ofGetWidth(), x), toPixel(ofGetHeight(), y), 0);
+                // Coordinates come from the network: regionPixel keeps every float, however
+                // wild, to a defined pixel.
+                mouseDragged(regionPixel(ofGetWidth(), x, region.x0, region.x1),
+                             regionPixel(ofGetHeight(), y, region.y0, region.y1), 0);
             }
         } else if (address == "/msaremote/accelerometer") {
             q = m.getArgAsFloat(0);
@@ -143,7 +141,7 @@ void testApp::draw() {
         p.pos.y += ofRandom(-2.25f, 2.25f);
     }
 
-    ofDrawBitmapString("listening for osc messages on port" + ofToString(OSC_PORT), 10, 20);
+    ofDrawBitmapString("listening for osc messages on port" + ofToString(oscPort), 10, 20);
     ofDrawBitmapString(
         "mouse: " + ofToString(double(mouseX), 4) + " " + ofToString(double(mouseY), 4), 430, 20);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "ofMain.h"
 #include "ofxOsc.h"
 #include "particle.h"
+#include "screenRegion.h"
 
 #define OSC_PORT 12345
 
@@ -40,6 +42,13 @@ public:
     float e = 0;
     //! Past this many trail points the oldest goes; 0 keeps every point until a press.
     std::size_t trailLimit = 0;
+    //! The UDP port the receiver listens on.
+    int oscPort = OSC_PORT;
+    //! The IPv4 multicast group the receiver joins on oscPort, in dotted-quad text; empty for
+    //! none.
+    std::string multicastGroup;
+    //! The part of the tracker's surface this screen shows.
+    screenRegion region;
 
 private:
     void takeOscMessages();

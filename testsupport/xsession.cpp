@@ -81,6 +81,13 @@ Screenshot decodeXwd(const std::string& bytes) {
     return shot;
 }
 
+// A word for sh, as it stands.
+std::string quoted(const std::string& word) {
+    std::string text = "'";
+    for (const char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
 std::string temporaryPath(const std::string& tag) {
     std::string pattern = "/tmp/embertrail-test-XXXXXX." + tag;
     const int fd = mkstemps(pattern.data(), int(tag.size() + 1));
@@ -116,18 +123,29 @@ void Screenshot::savePpm(const std::string& path) const {
     out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
 }
 
-XvfbSession::XvfbSession() {
+XvfbSession::XvfbSession() : XvfbSession(std::vector<std::string>{}) {}
+
+XvfbSession::XvfbSession(const std::vector<std::string>& launcher) {
+    for (const std::string& word : launcher) launcherWords += quoted(word) + " ";
     int displayPipe[2];
     if (pipe(displayPipe) != 0) throw std::runtime_error("pipe failed");
+    // Built before the fork: the child only execs.
+    std::string fd = std::to_string(displayPipe[1]);
+    std::vector<std::string> command = launcher;
+    for (const char* word : {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp", "-noreset"}) {
+        command.push_back(word);
+    }
+    std::vector<char*> arguments;
+    for (std::string& word : command) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
     serverPid = fork();
     if (serverPid == 0) {
         close(displayPipe[0]);
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        const std::string fd = std::to_string(displayPipe[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
+        execvp(arguments[0], arguments.data());
         _exit(127);
     }
     close(displayPipe[1]);
@@ -147,14 +165,18 @@ XvfbSession::~XvfbSession() {
     }
 }
 
+std::string XvfbSession::inside(const std::string& command) const {
+    return launcherWords.empty() ? command : launcherWords + "sh -c " + quoted(command);
+}
+
 int XvfbSession::shell(const std::string& command) const {
-    const std::string line = "DISPLAY=" + displayName + " " + command;
+    const std::string line = "DISPLAY=" + displayName + " " + inside(command);
     const int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string XvfbSession::output(const std::string& command) const {
-    const std::string line = "DISPLAY=" + displayName + "; export DISPLAY; " + command;
+    const std::string line = "DISPLAY=" + displayName + "; export DISPLAY; " + inside(command);
     FILE* pipe = popen(line.c_str(), "r");
     if (pipe == nullptr) return "";
     std::string text;

@@ -38,6 +38,11 @@ struct Screenshot {
 class XvfbSession {
 public:
     XvfbSession();
+    //! The same, started through launcher (`ip netns exec NAME`, say), through which every
+    //! command of shell, output and capture then runs too. A program in a network namespace
+    //! reaches a server there by the namespace's own socket, where the one in /tmp, shared
+    //! by every namespace, may be another server's of the same display number.
+    explicit XvfbSession(const std::vector<std::string>& launcher);
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
@@ -54,8 +59,13 @@ public:
     bool waitForPixel(int x, int y, Rgb colour, double seconds) const;
 
 private:
+    //! The shell command line that runs command through the launcher.
+    std::string inside(const std::string& command) const;
+
     pid_t serverPid = -1;
     std::string displayName;
+    // The launcher as shell words, each followed by a space; empty without one.
+    std::string launcherWords;
 };
 
 //! One run of a program on an X server, its standard output and error collected in files.

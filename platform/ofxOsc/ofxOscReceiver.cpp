@@ -18,9 +18,9 @@ ofxOscReceiver::~ofxOscReceiver() {
     queue.clear();
 }
 
-void ofxOscReceiver::setup(int port) {
+void ofxOscReceiver::setup(int port, const std::string& multicastGroup) {
     stopListening();
-    socket = std::make_unique<ofxOscUdpSocket>(port);
+    socket = std::make_unique<ofxOscUdpSocket>(port, multicastGroup);
     kernelDropsSeen = socket->kernelDrops().value_or(0);
     lastReport = Clock::now();
     stopRequested = false;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "ofxOscDropCount.h"
@@ -26,10 +27,10 @@ public:
     ofxOscReceiver(const ofxOscReceiver&) = delete;
     ofxOscReceiver& operator=(const ofxOscReceiver&) = delete;
 
-    //! Binds UDP port on every local IPv4 address and starts the receive thread.
-    //! Throws std::runtime_error with the reason when the socket cannot be made or bound. Main
-    //! thread.
-    void setup(int port);
+    //! Binds UDP port on every local IPv4 address, joins multicastGroup there when one is
+    //! given (dotted-quad text), and starts the receive thread. Throws std::runtime_error with
+    //! the reason when the socket cannot be made, bound or joined. Main thread.
+    void setup(int port, const std::string& multicastGroup = "");
     //! True when a message is queued. Main thread.
     bool hasWaitingMessages();
     //! How many messages are queued. Main thread.

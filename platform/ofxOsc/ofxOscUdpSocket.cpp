@@ -10,9 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
-ofxOscUdpSocket::ofxOscUdpSocket(int port) {
+ofxOscUdpSocket::ofxOscUdpSocket(int port, const std::string& multicastGroup) {
     socketFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socketFd < 0) throw std::runtime_error("unable to create udp socket\n");
     int pipeEnds[2];
@@ -22,19 +23,42 @@ ofxOscUdpSocket::ofxOscUdpSocket(int port) {
     }
     wakeRead = pipeEnds[0];
     wakeWrite = pipeEnds[1];
+    const auto fail = [this](const std::string& reason) {
+        close(socketFd);
+        close(wakeRead);
+        close(wakeWrite);
+        throw std::runtime_error(reason + "\n");
+    };
     // Asked before binding, so that no datagram ever meets the smaller default.
     const int bufferBytes = ofxOscReceiveBufferBytes;
     setsockopt(socketFd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-    // No reuse options: a port another program holds is a failure to start, not a share.
+    // Without a group, no reuse: a port another program holds is a failure to start, since two
+    // programs sharing one unicast stream would each get part of it. Members of a group each
+    // get their own copy of every datagram sent to it, so they may share the port.
+    in_addr group{};
+    if (!multicastGroup.empty()) {
+        if (inet_pton(AF_INET, multicastGroup.c_str(), &group) != 1) {
+            fail("no IPv4 multicast group: " + multicastGroup);
+        }
+        const int reuse = 1;
+        setsockopt(socketFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(std::uint16_t(port));
     if (bind(socketFd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        close(socketFd);
-        close(wakeRead);
-        close(wakeWrite);
-        throw std::runtime_error("unable to bind udp socket\n");
+        fail("unable to bind udp socket");
+    }
+    if (!multicastGroup.empty()) {
+        // On the interface of the kernel's route to the group.
+        ip_mreq membership{};
+        membership.imr_multiaddr = group;
+        membership.imr_interface.s_addr = htonl(INADDR_ANY);
+        if (setsockopt(socketFd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) !=
+            0) {
+            fail("unable to join multicast group " + multicastGroup + ": " + std::strerror(errno));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 //! The receive buffer the socket asks for: a few seconds of a phone remote's stream, or a
 //! second of a busy tracker's, so that a frame stalled for a moment loses nothing. The kernel
@@ -27,9 +28,10 @@ public:
     };
 
     //! Binds port on every local address, asking for ofxOscReceiveBufferBytes of receive
-    //! buffer. Throws std::runtime_error with the reason when it cannot be made or bound. Any
-    //! thread.
-    explicit ofxOscUdpSocket(int port);
+    //! buffer; given an IPv4 multicast group in dotted-quad text, also joins it there, sharing
+    //! the port with other members on this host. Throws std::runtime_error with the reason
+    //! when it cannot be made, bound or joined. Any thread.
+    explicit ofxOscUdpSocket(int port, const std::string& multicastGroup = "");
     //! Closes the socket and the pipe. No thread may wait on it any more.
     ~ofxOscUdpSocket();
     ofxOscUdpSocket(const ofxOscUdpSocket&) = delete;

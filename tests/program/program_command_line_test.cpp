@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "shell_run.h"
 #include "xsession.h"
@@ -26,10 +27,23 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutOpeningAnything) {
     const shellrun::Result help = runWithoutDisplay("--help");
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: embertrail [--max-trail N]\n", 0), 0u) << help.out;
-    for (const char* part : {"--max-trail N", "--help", "--version", "/embertrail/clear"}) {
+    for (const char* part : {"--max-trail N", "--port N", "--multicast GROUP",
+                             "--region X0,Y0,X1,Y1", "--help", "--version", "/embertrail/clear"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(help.err, "");
+    // It fits a terminal of 80 columns.
+    for (std::size_t at = 0; at < help.out.size(); at = help.out.find('\n', at) + 1) {
+        const std::size_t end = help.out.find('\n', at);
+        if (end == std::string::npos) break;
+        const std::string line = help.out.substr(at, end - at);
+        if (line.find("--port") != std::string::npos ||
+            line.find("--multicast") != std::string::npos ||
+            line.find("--region") != std::string::npos ||
+            line.rfind("                  ", 0) == 0) {
+            EXPECT_LE(line.size(), 80u) << line;
+        }
+    }
 
     const shellrun::Result version = runWithoutDisplay("--version");
     EXPECT_EQ(version.status, 0) << version.err;
@@ -48,6 +62,34 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         {"--max-trail=2.5", "not \"2.5\""},
         {"--max-trail 99999999999999999999", "not \"99999999999999999999\""},
         {"--max-trail", "--max-trail needs a value"},
+        {"--port 0", "--port takes a UDP port from 1 to 65535, not \"0\""},
+        {"--port 65536", "not \"65536\""},
+        {"--port -1", "not \"-1\""},
+        {"--port 3333.5", "not \"3333.5\""},
+        {"--port=", "not \"\""},
+        {"--port tuio", "not \"tuio\""},
+        {"--port", "--port needs a value"},
+        {"--multicast 192.168.1.20",
+         "--multicast takes an IPv4 multicast group, 224.0.0.0 to 239.255.255.255, not "
+         "\"192.168.1.20\""},
+        {"--multicast 240.0.0.1", "not \"240.0.0.1\""},
+        {"--multicast 239.1.2", "not \"239.1.2\""},
+        {"--multicast 239.1.2.300", "not \"239.1.2.300\""},
+        {"--multicast ff02::1", "not \"ff02::1\""},
+        {"--multicast screens", "not \"screens\""},
+        {"--multicast", "--multicast needs a value"},
+        {"--region 0.5,0,0.5,1", "--region needs X0 < X1 and Y0 < Y1, not \"0.5,0,0.5,1\""},
+        {"--region 0,0.6,1,0.4", "--region needs X0 < X1 and Y0 < Y1, not \"0,0.6,1,0.4\""},
+        {"--region 0,0,1.5,1",
+         "--region takes four fractions X0,Y0,X1,Y1 from 0 to 1, not \"0,0,1.5,1\""},
+        {"--region -0.5,0,1,1", "not \"-0.5,0,1,1\""},
+        {"--region 0,0,1", "not \"0,0,1\""},
+        {"--region 0,0,0.5,1,1", "not \"0,0,0.5,1,1\""},
+        {"--region 0,0,,1", "not \"0,0,,1\""},
+        {"--region left", "not \"left\""},
+        {"--region nan,0,1,1", "not \"nan,0,1,1\""},
+        {"--region '0, 0, 1, 1'", "not \"0, 0, 1, 1\""},
+        {"--region", "--region needs a value"},
         {"--verbose", "unknown option --verbose"},
         {"-x", "unknown option -x"},
         {"picture.png", "unexpected argument \"picture.png\""},
@@ -82,6 +124,29 @@ TEST(CommandLine, WithATrailBoundItRunsAsWithout) {
     ASSERT_EQ(session.shell("xdotool key Escape"), 0);
     const auto status = program.waitForExit(20);
     std::remove(script.c_str());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program.standardError();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, OnAnotherPortItTakesAnUnchangedTrackerStreamThere) {
+    XvfbSession session;
+    ProgramRun program(session, std::vector<std::string>{EMBERTRAIL_BINARY, "--port", "3333"});
+    ASSERT_TRUE(session.waitForPixel(512, 384, orange, 20)) << program.standardError();
+    // A tracker left at its default port, and a message of oscsend's.
+    ASSERT_EQ(session.shell(EMBERTRAIL_REMOTE " --port 3333 cursor 0.5 0.25 --id 5 >/dev/null"), 0);
+    ASSERT_EQ(session.shell("oscsend 127.0.0.1 3333 /tuio/2Dcur sifffff set 6 0.25 0.5 0 0 0"), 0);
+    EXPECT_TRUE(program.waitForOutput("5 0.5 0.25\n6 0.25 0.5\n", 20)) << program.standardOutput();
+    EXPECT_EQ(program.standardOutput().rfind("listening for osc messages on port 3333\n", 0), 0u)
+        << program.standardOutput();
+    // Nothing of it listens on the port it used to.
+    EXPECT_EQ(shellrun::run("ss -H -u -l -n 'sport = :12345'").out, "");
+    EXPECT_NE(shellrun::run("ss -H -u -l -n 'sport = :3333'").out, "");
+    ASSERT_EQ(session.shell("xdotool key Escape"), 0);
+    const auto status = program.waitForExit(20);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << program.standardError();
 }

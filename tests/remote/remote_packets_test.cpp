@@ -213,6 +213,7 @@ TEST(RemoteCommandLine, ReadsTheCommandsWithTheirOptionsAnywhere) {
     EXPECT_EQ(eight.shape, Shape::eight);
     EXPECT_EQ(eight.host, "127.0.0.1");
     EXPECT_EQ(eight.port, 12345);
+    EXPECT_EQ(eight.ttl, 1);
 
     const auto circle =
         parse({"--port=9000", "gesture", "circle", "--seconds", "1.5", "--fps=25", "--id", "3"});
@@ -237,6 +238,10 @@ TEST(RemoteCommandLine, ReadsTheCommandsWithTheirOptionsAnywhere) {
     }
     EXPECT_EQ(parse({"help"}).kind, Kind::help);
     EXPECT_EQ(parse({"clear", "--host", "10.0.0.2"}).kind, Kind::clear);
+    const auto group = parse({"--host", "239.255.0.1", "--ttl", "4", "gesture", "line"});
+    EXPECT_EQ(group.host, "239.255.0.1");
+    EXPECT_EQ(group.ttl, 4);
+    EXPECT_EQ(parse({"tilt", "0", "0", "0", "--ttl=255"}).ttl, 255);
 }
 
 TEST(RemoteCommandLine, SaysWhatIsWrongWithABadOne) {
@@ -258,6 +263,11 @@ TEST(RemoteCommandLine, SaysWhatIsWrongWithABadOne) {
         {{"--port", "70000", "tilt", "0", "0", "0"}, "--port must lie between 1 and 65535"},
         {{"--port", "80.5", "tilt", "0", "0", "0"}, "whole number"},
         {{"tilt", "0", "0", "0", "--port"}, "--port needs a value"},
+        {{"--ttl", "0", "clear"}, "--ttl must lie between 1 and 255, not 0"},
+        {{"--ttl", "256", "clear"}, "--ttl must lie between 1 and 255"},
+        {{"--ttl", "1.5", "clear"}, "--ttl must be a whole number"},
+        {{"--ttl", "many", "clear"}, "--ttl must be a number"},
+        {{"clear", "--ttl"}, "--ttl needs a value"},
         {{"--verbose", "tilt", "0", "0", "0"}, "unknown option --verbose"},
     };
     for (const auto& bad : cases) {

@@ -1,16 +1,22 @@
 // The real embertrail-remote over real UDP on 127.0.0.1, read by the program's own receiver and
 // by a strict TUIO client. Ports other than 12345, so that these never meet the program.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "gesture.h"
+#include "network_namespaces.h"
 #include "ofxOsc.h"
 #include "shell_run.h"
 #include "tuio_stream_checker.h"
@@ -165,7 +171,7 @@ TEST(RemoteProgram, HelpShowsEveryCommandWithExamplesAndBadWordsGiveStatusTwo) {
     EXPECT_EQ(help.status, 0);
     for (const char* part :
          {"gesture eight|circle|line", "cursor X Y", "tilt Q W E", "clear", "replay FILE", "--host",
-          "--port", "examples:", "embertrail-remote gesture eight\n"}) {
+          "--port", "--ttl N", "examples:", "embertrail-remote gesture eight\n"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     const shellrun::Result bad = runRemote("gesture square");
@@ -177,6 +183,80 @@ TEST(RemoteProgram, HelpShowsEveryCommandWithExamplesAndBadWordsGiveStatusTwo) {
     const shellrun::Result missing = runRemote("--port 12364 replay /nonexistent/moves.txt");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot read /nonexistent/moves.txt"), std::string::npos);
+}
+
+// A member of a group that reads the TTL each datagram arrived with.
+class GroupMember {
+public:
+    GroupMember(const std::string& group, int port) {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(std::uint16_t(port));
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        ip_mreq membership{};
+        inet_pton(AF_INET, group.c_str(), &membership.imr_multiaddr);
+        membership.imr_interface.s_addr = htonl(INADDR_ANY);
+        const int on = 1;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0 ||
+            setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on) != 0) {
+            throw std::runtime_error("cannot join " + group);
+        }
+    }
+    ~GroupMember() { close(fd); }
+    GroupMember(const GroupMember&) = delete;
+    GroupMember& operator=(const GroupMember&) = delete;
+
+    //! The TTL of the next datagram, or -1 when none comes within seconds.
+    int nextTtl(int seconds) const {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, seconds * 1000) != 1) return -1;
+        char data[4096];
+        iovec bytes{data, sizeof data};
+        char control[CMSG_SPACE(sizeof(int))];
+        msghdr header{};
+        header.msg_iov = &bytes;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        if (recvmsg(fd, &header, 0) < 0) return -1;
+        for (cmsghdr* part = CMSG_FIRSTHDR(&header); part; part = CMSG_NXTHDR(&header, part)) {
+            if (part->cmsg_level == IPPROTO_IP && part->cmsg_type == IP_TTL) {
+                int ttl;
+                std::memcpy(&ttl, CMSG_DATA(part), sizeof ttl);
+                return ttl;
+            }
+        }
+        return -1;
+    }
+
+private:
+    int fd = -1;
+};
+
+TEST(RemoteProgram, ToAMulticastGroupItSendsWithTheTtlAskedAndOneUnlessAsked) {
+    const std::string why = netns::whyUnavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    // A host of its own whose multicast goes out on its loopback, where it also comes back in.
+    netns::Namespace host("ttl");
+    host.ip({"link set lo multicast on", "route add 224.0.0.0/4 dev lo"});
+    const std::string group = "239.255.0.18";
+    std::unique_ptr<GroupMember> member;
+    host.runInside([&] { member = std::make_unique<GroupMember>(group, 12365); });
+
+    const struct {
+        const char* options;
+        int ttl;
+    } cases[] = {{"", 1}, {"--ttl 7", 7}, {"--ttl=255", 255}, {"--ttl 1", 1}};
+    for (const auto& c : cases) {
+        const shellrun::Result run =
+            shellrun::run(host.shell(std::string(REMOTE_BINARY) + " --host " + group +
+                                     " --port 12365 " + c.options + " clear"));
+        ASSERT_EQ(run.status, 0) << c.options << ": " << run.err;
+        EXPECT_EQ(run.out, "embertrail-remote: sent a clear to " + group + ":12365\n");
+        EXPECT_EQ(member->nextTtl(10), c.ttl) << c.options;
+    }
 }
 
 }  // namespace

@@ -145,6 +145,17 @@ TEST_F(Drain, CursorPositionsScaleByTheWindowAndTruncateTowardZero) {
     }
 }
 
+TEST_F(Drain, OnAScreenOfPartOfTheSurfaceCursorsLandWhereItsRegionSays) {
+    // The right half of the surface, its lower two thirds.
+    app.region = {0.5f, 1.0f / 3, 1.0f, 1.0f};
+    send(tuioSet(7, 0.75f, 2.0f / 3));
+    send(tuioSet(7, 0.25f, 0.5f));
+    send(tuioSet(7, 0.5f, 0.0f));
+    // Each is echoed as it came, whichever screen it lands on.
+    EXPECT_EQ(update(), "7 0.75 0.666667\n7 0.25 0.5\n7 0.5 0\n");
+    EXPECT_EQ(app.drags, (std::vector<Drag>{{512, 384, 0}, {-512, 192, 0}, {0, -384, 0}}));
+}
+
 TEST_F(Drain, ACursorWhoseFirstArgumentIsNoWordIsTakenAsItStands) {
     send(message("/tuio/2Dcur", "iiff", i32(0) + i32(7) + f32(0.5f) + f32(0.25f)));
     send(message("/tuio/2Dcur", "fiii", f32(0) + i32(3) + i32(1) + i32(0)));

@@ -151,6 +151,13 @@ TEST_F(Scene, FirstAndLaterFrameFollowTheCarriedOverState) {
     expectFrame(2, lineRed, true, secondAt);
 }
 
+TEST_F(Scene, TheStatusLineNamesThePortInUse) {
+    app.oscPort = 3333;
+    frame();
+    ASSERT_FALSE(recorder.textRuns.empty());
+    EXPECT_EQ(recorder.textRuns[0].text(), "listening for osc messages on port3333");
+}
+
 TEST_F(Scene, TrailCircleTakesThePreviousPointsHeightAsColour) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

@@ -77,6 +77,8 @@ void applyOption(const std::string& option, const std::string& value, Command& c
         command.host = value;
     } else if (option == "--port") {
         command.port = wholeNumberBetween("--port", value, 1, 65535);
+    } else if (option == "--ttl") {
+        command.ttl = wholeNumberBetween("--ttl", value, 1, 255);
     } else if (option == "--seconds") {
         command.seconds = numberBetween("--seconds", value, 0, 3600);
     } else if (option == "--fps") {
@@ -113,7 +115,7 @@ void readReplay(const Words& words, Command& command) { command.file = words[1];
 void readNothing(const Words&, Command&) {}
 
 // Every verb: how many words it takes with itself, its usage, the options it takes beside
-// --host and --port, and what reads its words.
+// --host, --port and --ttl, and what reads its words.
 struct Verb {
     const char* name;
     Command::Kind kind;
@@ -174,7 +176,7 @@ Command parseCommandLine(const std::vector<std::string>& arguments) {
     }
     for (const auto& [option, value] : read.options) {
         const bool fits =
-            option == "--host" || option == "--port" ||
+            option == "--host" || option == "--port" || option == "--ttl" ||
             std::find(verb->options.begin(), verb->options.end(), option) != verb->options.end();
         if (!fits) throw UsageError(option + " does not apply to " + verb->name);
     }
@@ -186,7 +188,7 @@ Command parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usage() {
     return R"(embertrail-remote: drives embertrail over OSC, as a TUIO tracker or a phone would.
 
-usage: embertrail-remote [--host HOST] [--port PORT] COMMAND
+usage: embertrail-remote [--host HOST] [--port PORT] [--ttl N] COMMAND
 
 commands:
   gesture eight|circle|line [--seconds S] [--fps F] [--id N]
@@ -202,8 +204,11 @@ commands:
                      as oscsend takes them; # starts a comment
 
 options:
-  --host HOST        where embertrail runs (127.0.0.1)
+  --host HOST        where embertrail runs (127.0.0.1), or the multicast group its
+                     screens joined with --multicast
   --port PORT        its UDP port (12345)
+  --ttl N            how many routers a datagram to a multicast group may cross,
+                     from 1 to 255 (1: this network only)
   --help             this text
   --version          the version
 
@@ -217,6 +222,7 @@ examples:
   embertrail-remote tilt 0.05 0 0
   embertrail-remote clear
   embertrail-remote --host 192.168.1.20 gesture line
+  embertrail-remote --host 239.255.0.1 gesture eight     # every screen of the group
   printf '0 /msaremote/accelerometer fff 0.1 0 0\n1 /msaremote/accelerometer fff 0 0 0\n' |
       embertrail-remote replay -
 )";

@@ -14,6 +14,8 @@ struct Command {
     Kind kind = Kind::help;
     std::string host = "127.0.0.1";
     int port = 12345;
+    // How many routers a datagram to a multicast group may cross: 1 keeps it on this network.
+    int ttl = 1;
     // gesture
     Shape shape = Shape::eight;
     double seconds = 3;

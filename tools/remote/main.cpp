@@ -1,10 +1,13 @@
 // embertrail-remote: sends TUIO cursors and accelerometer tilts to embertrail over UDP.
 #include <arpa/inet.h>
-#include <ip/UdpSocket.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -19,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // oscpack's own lookup gives 0.0.0.0 for a name it cannot find, which would go out silently.
-IpEndpointName endpointOf(const std::string& host, int port) {
+sockaddr_in endpointOf(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
@@ -28,11 +31,40 @@ IpEndpointName endpointOf(const std::string& host, int port) {
     if (status != 0 || found == nullptr) {
         throw std::runtime_error("cannot find the host " + host + ": " + gai_strerror(status));
     }
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const unsigned long ip = ntohl(address->sin_addr.s_addr);
+    sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
     freeaddrinfo(found);
-    return IpEndpointName(ip, port);
+    address.sin_port = htons(std::uint16_t(port));
+    return address;
 }
+
+// A UDP socket connected to the target. Not oscpack's transmit socket, which keeps its
+// descriptor to itself: a datagram to a multicast group leaves with the TTL set on it.
+class Sender {
+public:
+    Sender(const sockaddr_in& target, int ttl, const std::string& where) {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) throw std::runtime_error(std::string("no UDP socket: ") + std::strerror(errno));
+        const int hops = ttl;
+        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &hops, sizeof hops);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+            const std::string reason = std::strerror(errno);
+            close(fd);
+            throw std::runtime_error("cannot send to " + where + ": " + reason);
+        }
+    }
+    ~Sender() { close(fd); }
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
+
+    //! Sends the packet as one datagram. As oscpack's socket did, the result is let pass: a
+    //! datagram nobody took is no failure of a remote control.
+    void send(const remote::Packet& packet) const {
+        (void)::send(fd, packet.data(), packet.size(), 0);
+    }
+
+private:
+    int fd = -1;
+};
 
 std::string sourceName() {
     char host[256] = "localhost";
@@ -40,18 +72,15 @@ std::string sourceName() {
     return std::string("embertrail-remote@") + host;
 }
 
-void send(UdpTransmitSocket& socket, const remote::Packet& packet) {
-    socket.Send(packet.data(), packet.size());
-}
+void send(const Sender& socket, const remote::Packet& packet) { socket.send(packet); }
 
 Clock::duration secondsAsDuration(double seconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 int run(const remote::Command& command) {
-    const IpEndpointName target = endpointOf(command.host, command.port);
-    UdpTransmitSocket socket(target);
     const std::string where = command.host + ":" + std::to_string(command.port);
+    const Sender socket(endpointOf(command.host, command.port), command.ttl, where);
     remote::TuioFrames tuio(sourceName());
 
     switch (command.kind) {
