@@ -121,7 +121,7 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     ASSERT_EQ(shellrun::run("dpkg-deb -x " + deb + " " + root).status, 0);
     const auto help = shellrun::run(root + "/usr/bin/embertrail-remote --help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("examples:"), std::string::npos);
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos);
     std::system(("rm -rf " + folder).c_str());
 }
 
