@@ -44,8 +44,8 @@ install(CODE [[
     file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${unit_folder}" TYPE FILE FILES "${unit}")
 ]])
 
-# The icon, drawn here, for the desktop entry and the software centres: the SVG, and the
-# sizes the icon theme asks every program for rendered from it.
+# The icon, drawn here, for the desktop entry and the software centres: the SVG, and PNGs
+# rendered from it at 48x48, the size the icon theme asks of every program, and 256x256.
 set(EMBERTRAIL_ICON ${CMAKE_CURRENT_LIST_DIR}/embertrail.svg)
 install(FILES ${EMBERTRAIL_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 find_program(RSVG_CONVERT rsvg-convert)
