@@ -19,13 +19,14 @@ const char* const usageLine =
 const std::size_t largestTrailLimit = 100000000;
 
 const char* const helpText =
-    R"(Fills the screen with a trail of points that sheds red particles where the pointer drags,
-or where TUIO cursors arrive over OSC on UDP port 12345; a phone's accelerometer tilts it.
-A press, or the OSC message /embertrail/clear, clears the scene; Escape ends the program.
+    R"(Fills the screen with a trail of points that sheds red particles where the
+pointer drags, or where TUIO cursors arrive over OSC on UDP port 12345; a
+phone's accelerometer tilts it. A press, or the OSC message /embertrail/clear,
+clears the scene; Escape ends the program.
 
 Options:
-  --max-trail N   keep at most N trail points, the oldest going first; without it the
-                  trail grows until a press or a clear
+  --max-trail N   keep at most N trail points, the oldest going first; without
+                  it the trail grows until a press or a clear
   --port N        listen on UDP port N (1 to 65535) instead of 12345
   --multicast GROUP
                   join the IPv4 multicast group GROUP (224.0.0.0/4) on the port,
@@ -36,6 +37,17 @@ Options:
                   left half
   --help          show this help and exit
   --version       show the version and exit
+
+Report bugs to: maintainers@users.noreply.c-seed-4badac96.example
+Read more: man embertrail, /usr/share/doc/embertrail/README.md
+)";
+
+// As GNU programs give it, so that help2man and packagers find the licence.
+const char* const versionText = "embertrail " EMBERTRAIL_VERSION R"(
+Copyright (C) 2026 embertrail maintainers
+License MIT: <https://opensource.org/license/mit>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
 )";
 
 [[noreturn]] void usageError(const std::string& reason) {
@@ -144,7 +156,7 @@ startOptions optionsFrom(int argc, char** argv) {
                 std::cout << usageLine << "\n\n" << helpText;
                 std::exit(0);
             case version:
-                std::cout << "embertrail " EMBERTRAIL_VERSION "\n";
+                std::cout << versionText;
                 std::exit(0);
             case ':':
                 usageError(std::string(argv[optind - 1]) + " needs a value");

@@ -48,11 +48,14 @@ chroot "$root" sh -eu -c '
 '
 
 echo "fresh-root-test: running the installed programs"
-chroot "$root" sh -eu -c '
+# In a network namespace of its own: the run needs no network, and so meets nothing else on
+# UDP port 12345.
+unshare -n sh -eu -c 'ip link set lo up && exec chroot "$1" sh -eu -c "$2"' run-in-root "$root" '
     embertrail --version
     embertrail-remote --version
     man_pages=$(ls /usr/share/man/man1/embertrail.1.gz /usr/share/man/man1/embertrail-remote.1.gz)
     echo "manual pages: $man_pages"
+    ls /usr/share/icons/hicolor/scalable/apps/embertrail.svg /usr/share/metainfo/*embertrail.metainfo.xml
     Xvfb :7 -screen 0 1024x768x24 -nolisten tcp -noreset >/tmp/xvfb.log 2>&1 &
     xvfb=$!
     export DISPLAY=:7

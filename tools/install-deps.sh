@@ -10,7 +10,8 @@ else
     packages="cmake make g++ pkg-config
     libglut-dev libgl-dev libglu1-mesa-dev liboscpack-dev libx11-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-apps x11-utils liblo-tools iproute2 fluxbox openbox help2man lintian"
+    xvfb xauth xdotool x11-apps x11-utils liblo-tools iproute2 fluxbox openbox
+    help2man lintian dpkg-dev librsvg2-bin appstream systemd"
 fi
 
 missing=""

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,6 +66,47 @@ TEST(Install, PutsBothProgramsAndTheDesktopEntryUnderThePrefixAndTheyRunFromTher
     std::system(("rm -rf " + prefix).c_str());
 }
 
+// cmake --install --prefix ~/.local, into a home of its own.
+struct UserInstall {
+    const std::string home = temporaryFolder();
+    const std::string prefix = home + "/.local";
+    const shellrun::Result result =
+        shellrun::run("cmake --install " EMBERTRAIL_BUILD_DIR " --prefix " + prefix);
+    ~UserInstall() { std::system(("rm -rf " + home).c_str()); }
+};
+
+TEST(Install, UnderLocalGivesAUserUnitThatSystemdFindsAndAcceptsNamingTheInstalledProgram) {
+    const UserInstall install;
+    ASSERT_EQ(install.result.status, 0) << install.result.err;
+    const std::string unit =
+        shellrun::slurp(install.prefix + "/share/systemd/user/embertrail.service");
+    EXPECT_NE(unit.find("\nExecStart=" + install.prefix + "/bin/embertrail --max-trail 2000\n"),
+              std::string::npos)
+        << unit;
+    // By its name alone, as systemctl --user finds it: only if it lies where systemd looks.
+    const std::string runtime = install.home + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const auto verify = shellrun::run("env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME=" +
+                                      install.home + " XDG_RUNTIME_DIR=" + runtime +
+                                      " systemd-analyze verify --user embertrail.service");
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+    EXPECT_EQ(verify.err, "");
+}
+
+TEST(Install, PutsWhatTheReadmeListsAndNothingElse) {
+    const UserInstall install;
+    ASSERT_EQ(install.result.status, 0) << install.result.err;
+    const auto files = shellrun::run("cd " + install.prefix + " && find . -type f | sort");
+    ASSERT_EQ(files.status, 0);
+    const std::set<std::string> installed = wordsOf(files.out, "\n");
+    EXPECT_GE(installed.size(), 10u) << files.out;
+    const std::string readme = shellrun::slurp(EMBERTRAIL_SOURCE_DIR "/README.md");
+    for (const std::string& file : installed) {
+        EXPECT_NE(readme.find("`" + file.substr(2) + "`"), std::string::npos)
+            << file << " is installed but the README does not list it";
+    }
+}
+
 TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     const std::string folder = temporaryFolder();
     const auto pack = shellrun::run("cpack -G DEB -B " + folder +
@@ -80,7 +122,10 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
           "./usr/share/applications/embertrail.desktop\n", "./usr/share/man/man1/embertrail.1.gz\n",
           "./usr/share/man/man1/embertrail-remote.1.gz\n", "./usr/share/doc/embertrail/copyright\n",
           "./usr/share/doc/embertrail/changelog.gz\n",
-          "./usr/lib/systemd/user/embertrail.service\n"}) {
+          "./usr/lib/systemd/user/embertrail.service\n",
+          "./usr/share/icons/hicolor/scalable/apps/embertrail.svg\n",
+          "./usr/share/icons/hicolor/48x48/apps/embertrail.png\n",
+          "./usr/share/metainfo/" EMBERTRAIL_APPSTREAM_ID ".metainfo.xml\n"}) {
         EXPECT_NE(contents.out.find(path), std::string::npos) << path << " not in\n"
                                                               << contents.out;
     }
@@ -110,18 +155,48 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
         EXPECT_NE(dependsLine.find(versioned), std::string::npos) << versioned << dependsLine;
     }
 
-    // What a distribution checks a package with: no error and no warning.
-    const auto lint = shellrun::run("lintian --fail-on error,warning " + deb);
+    // What a distribution checks a package with: no error and no warning; one run of lintian
+    // at its most particular, with the overrides shown, serves both checks.
+    const auto lint = shellrun::run(
+        "lintian --fail-on error,warning --pedantic --display-info --show-overrides " + deb);
     EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
     EXPECT_EQ(lint.out.find("E: "), std::string::npos) << lint.out;
     EXPECT_EQ(lint.out.find("W: "), std::string::npos) << lint.out;
-
+    // And nothing but these tags, each overridden in the package with the reason given here.
+    const std::map<std::string, const char*> acceptedTags = {
+        {"hardening-no-fortify-functions [usr/bin/embertrail-remote]",
+         "overridden in the package: built fortified, but the compiler proves its only "
+         "fortifiable calls safe, so no __*_chk call is left for lintian to see"},
+    };
+    std::istringstream tags(lint.out);
+    for (std::string line; std::getline(tags, line);) {
+        // "X: embertrail: tag [where]", X one letter; N: lines are notes, the overrides' own.
+        if (line.rfind("N: ", 0) == 0) continue;
+        const std::string prefix = "embertrail: ";
+        const auto at = line.find(prefix);
+        ASSERT_EQ(at, 3u) << line;
+        EXPECT_EQ(acceptedTags.count(line.substr(at + prefix.size())), 1u)
+            << line << ": a tag no reason is given for";
+        EXPECT_EQ(line.rfind("O: ", 0), 0u) << line << ": not overridden in the package";
+    }
     // Unpacked as apt would, the programs run from /usr/bin of the package.
     const std::string root = folder + "/root";
     ASSERT_EQ(shellrun::run("dpkg-deb -x " + deb + " " + root).status, 0);
     const auto help = shellrun::run(root + "/usr/bin/embertrail-remote --help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("examples:"), std::string::npos);
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+    // What software centres read: the metainfo, with the desktop entry and icon it names.
+    const auto appstream = shellrun::run("appstreamcli validate-tree --pedantic --no-net " + root);
+    EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
+    EXPECT_EQ(appstream.out.find("W: "), std::string::npos) << appstream.out;
+    EXPECT_EQ(appstream.out.find("E: "), std::string::npos) << appstream.out;
+    EXPECT_NE(shellrun::slurp(root + "/usr/share/applications/embertrail.desktop")
+                  .find("\nIcon=embertrail\n"),
+              std::string::npos);
+    // The package's user unit starts the program where the package puts it.
+    EXPECT_NE(shellrun::slurp(root + "/usr/lib/systemd/user/embertrail.service")
+                  .find("\nExecStart=/usr/bin/embertrail --max-trail 2000\n"),
+              std::string::npos);
     std::system(("rm -rf " + folder).c_str());
 }
 

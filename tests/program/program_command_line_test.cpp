@@ -47,7 +47,10 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutOpeningAnything) {
 
     const shellrun::Result version = runWithoutDisplay("--version");
     EXPECT_EQ(version.status, 0) << version.err;
-    EXPECT_EQ(version.out, "embertrail " EMBERTRAIL_VERSION "\n");
+    // The version alone on the first line, then the licence, as GNU programs give them.
+    EXPECT_EQ(version.out.rfind("embertrail " EMBERTRAIL_VERSION "\nCopyright (C) ", 0), 0u)
+        << version.out;
+    EXPECT_NE(version.out.find("\nLicense MIT: "), std::string::npos) << version.out;
 }
 
 TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {

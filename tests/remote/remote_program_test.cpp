@@ -171,7 +171,7 @@ TEST(RemoteProgram, HelpShowsEveryCommandWithExamplesAndBadWordsGiveStatusTwo) {
     EXPECT_EQ(help.status, 0);
     for (const char* part :
          {"gesture eight|circle|line", "cursor X Y", "tilt Q W E", "clear", "replay FILE", "--host",
-          "--port", "--ttl N", "examples:", "embertrail-remote gesture eight\n"}) {
+          "--port", "--ttl N", "Examples:", "embertrail-remote gesture eight\n"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     const shellrun::Result bad = runRemote("gesture square");

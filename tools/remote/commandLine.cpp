@@ -186,45 +186,59 @@ Command parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usage() {
-    return R"(embertrail-remote: drives embertrail over OSC, as a TUIO tracker or a phone would.
+    return R"(Usage: embertrail-remote [--host HOST] [--port PORT] [--ttl N] COMMAND
 
-usage: embertrail-remote [--host HOST] [--port PORT] [--ttl N] COMMAND
+Drives embertrail over OSC, as a TUIO tracker or a phone would.
 
-commands:
+Commands:
   gesture eight|circle|line [--seconds S] [--fps F] [--id N]
-                     draws the shape with one TUIO cursor for S seconds (3) at F frames
-                     a second (60), then lifts it
+                     draws the shape with one TUIO cursor for S seconds (3)
+                     at F frames a second (60), then lifts it
   cursor X Y [--id N]
-                     one touch at X, Y (0 to 1 from the top-left corner), then lifts it
-  tilt Q W E         the phone's accelerometer: Q drifts everything down, W to the right,
-                     and Q also sizes the circles on the trail; tilt 0 0 0 levels it
+                     one touch at X, Y (0 to 1 from the top-left corner),
+                     then lifts it
+  tilt Q W E         the phone's accelerometer: Q drifts everything down,
+                     W to the right, and Q also sizes the circles on the
+                     trail; tilt 0 0 0 levels it
   clear              clears embertrail's trail and particles, as a press does
-  replay FILE        sends the messages of FILE (- for standard input) at their times:
-                     one a line, "SECONDS ADDRESS TYPES ARGUMENTS", types i, f or s
-                     as oscsend takes them; # starts a comment
+  replay FILE        sends the messages of FILE (- for standard input) at
+                     their times: one a line,
+                     "SECONDS ADDRESS TYPES ARGUMENTS", types i, f or s as
+                     oscsend takes them; # starts a comment
 
-options:
-  --host HOST        where embertrail runs (127.0.0.1), or the multicast group its
-                     screens joined with --multicast
+Options:
+  --host HOST        where embertrail runs (127.0.0.1), or the multicast group
+                     its screens joined with --multicast
   --port PORT        its UDP port (12345)
   --ttl N            how many routers a datagram to a multicast group may cross,
                      from 1 to 255 (1: this network only)
   --help             this text
   --version          the version
 
-TUIO goes out as TUIO 1.1 on /tuio/2Dcur, one bundle per frame (source, alive, set, fseq);
-the tilt as /msaremote/accelerometer with three floats; clear as /embertrail/clear.
+TUIO goes out as TUIO 1.1 on /tuio/2Dcur, one bundle per frame (source,
+alive, set, fseq); the tilt as /msaremote/accelerometer with three floats;
+clear as /embertrail/clear.
 
-examples:
+Examples:
   embertrail-remote gesture eight
+                     a figure of eight, 3 seconds at 60 frames a second
   embertrail-remote gesture circle --seconds 5 --fps 30
+                     a slower circle at half the frame rate
   embertrail-remote cursor 0.5 0.25
+                     one touch in the middle of the upper half
   embertrail-remote tilt 0.05 0 0
+                     tilts the scene downwards; tilt 0 0 0 levels it
   embertrail-remote clear
+                     clears the scene, as a press does
   embertrail-remote --host 192.168.1.20 gesture line
-  embertrail-remote --host 239.255.0.1 gesture eight     # every screen of the group
-  printf '0 /msaremote/accelerometer fff 0.1 0 0\n1 /msaremote/accelerometer fff 0 0 0\n' |
-      embertrail-remote replay -
+                     a line on the screen of another machine
+  embertrail-remote --host 239.255.0.1 gesture eight
+                     a figure of eight on every screen of the group
+  echo '0 /msaremote/accelerometer fff 0.1 0 0' | embertrail-remote replay -
+                     the tilt of a replay read from standard input
+
+Report bugs to: maintainers@users.noreply.c-seed-4badac96.example
+Read more: man embertrail-remote, man embertrail
 )";
 }
 

@@ -160,7 +160,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command.kind == remote::Command::Kind::version) {
-        std::cout << "embertrail-remote " EMBERTRAIL_VERSION "\n";
+        // As GNU programs give it, so that help2man and packagers find the licence.
+        std::cout << "embertrail-remote " EMBERTRAIL_VERSION "\n"
+                  << "Copyright (C) 2026 embertrail maintainers\n"
+                  << "License MIT: <https://opensource.org/license/mit>\n"
+                  << "This is free software: you are free to change and redistribute it.\n"
+                  << "There is NO WARRANTY, to the extent permitted by law.\n";
         return 0;
     }
     try {
