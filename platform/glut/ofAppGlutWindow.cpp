@@ -135,11 +135,16 @@ void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenM
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
 
     glutInitWindowSize(w, h);
-    glutCreateWindow("");
+    // A window among others on a desktop is known by its title, in its title bar and the task
+    // list; full screen shows none, and keeps the empty one.
+    glutCreateWindow(screenMode == OF_WINDOW ? programName : "");
     // Taskbars group windows, and desktops match them to their entries (StartupWMClass), by
     // WM_CLASS; freeglut sets none.
     XClassHint classHint{programName, programName};
     XSetClassHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &classHint);
+    // GLUT leaves a window's place to the window manager; with none (a kiosk, Xvfb) the window
+    // would hang a pixel off the top-left corner of the screen.
+    if (screenMode == OF_WINDOW && !windowManagerRunning()) glutPositionWindow(0, 0);
 
     static ofGLRenderer renderer;
     ofSetCurrentRenderer(&renderer);

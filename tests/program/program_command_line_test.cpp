@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "shell_run.h"
@@ -26,8 +27,13 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutOpeningAnything) {
     const shellrun::Result help = runWithoutDisplay("--help");
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: embertrail [--max-trail N]\n", 0), 0u) << help.out;
-    for (const char* part : {"--max-trail N", "--help", "--version", "/embertrail/clear"}) {
+    for (const char* part :
+         {"--max-trail N", "--window WxH", "--help", "--version", "/embertrail/clear"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << "too wide for a terminal: " << line;
     }
     EXPECT_EQ(help.err, "");
 
@@ -48,6 +54,25 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         {"--max-trail=2.5", "not \"2.5\""},
         {"--max-trail 99999999999999999999", "not \"99999999999999999999\""},
         {"--max-trail", "--max-trail needs a value"},
+        {"--window 0x0",
+         "--window takes a size WxH, each side a whole number of pixels from 1 to 16384, "
+         "not \"0x0\""},
+        {"--window 640", "not \"640\""},
+        {"--window x480", "not \"x480\""},
+        {"--window 640x", "not \"640x\""},
+        {"--window 640x0", "not \"640x0\""},
+        {"--window 100000x100000", "not \"100000x100000\""},
+        {"--window 16385x480", "not \"16385x480\""},
+        {"--window 640x16385", "not \"640x16385\""},
+        {"--window wide", "not \"wide\""},
+        {"--window -640x480", "not \"-640x480\""},
+        {"--window 640x-480", "not \"640x-480\""},
+        {"--window 640x480x", "not \"640x480x\""},
+        {"--window 640x480px", "not \"640x480px\""},
+        {"--window 640X480", "not \"640X480\""},
+        {"'--window= 640x480'", "not \" 640x480\""},
+        {"--window 99999999999999999999x480", "not \"99999999999999999999x480\""},
+        {"--window", "--window needs a value"},
         {"--verbose", "unknown option --verbose"},
         {"-x", "unknown option -x"},
         {"picture.png", "unexpected argument \"picture.png\""},
