@@ -93,6 +93,19 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
     }
 }
 
+// Sizes at the bounds are taken: with no display, the program ends only when it opens the
+// window, with the toolkit's reason and status 1.
+TEST(CommandLine, EveryWindowSizeWithinTheBoundsGetsAsFarAsOpeningTheWindow) {
+    for (const char* arguments : {"--window 1x1", "--window 16384x16384", "--window=640x480",
+                                  "--window 16384x1 --max-trail 5"}) {
+        const shellrun::Result run = runWithoutDisplay(arguments);
+        EXPECT_EQ(run.status, 1) << arguments << ": " << run.err;
+        EXPECT_EQ(run.err.find("--window"), std::string::npos) << arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("failed to open display"), std::string::npos)
+            << arguments << ": " << run.err;
+    }
+}
+
 TEST(CommandLine, WithATrailBoundItRunsAsWithout) {
     // The program started with its options by a script of two lines.
     const std::string script =
