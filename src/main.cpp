@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,14 @@
 
 namespace {
 const char* const usageLine =
-    "Usage: embertrail [--max-trail N]\n"
+    "Usage: embertrail [--max-trail N] [--window WxH]\n"
     "                  [--port N] [--multicast GROUP] [--region X0,Y0,X1,Y1]";
 const std::size_t largestTrailLimit = 100000000;
+// Mesa draws into no larger a viewport (its GL_MAX_VIEWPORT_DIMS), and a side of an X window
+// stops at 32767 anyway.
+const int largestWindowSide = 16384;
 
+// Lines of at most 80 columns, for a terminal of that width.
 const char* const helpText =
     R"(Fills the screen with a trail of points that sheds red particles where the
 pointer drags, or where TUIO cursors arrive over OSC on UDP port 12345; a
@@ -27,6 +32,8 @@ clears the scene; Escape ends the program.
 Options:
   --max-trail N   keep at most N trail points, the oldest going first; without
                   it the trail grows until a press or a clear
+  --window WxH    a window of W x H pixels, each side from 1 to 16384, titled
+                  embertrail, instead of full screen
   --port N        listen on UDP port N (1 to 65535) instead of 12345
   --multicast GROUP
                   join the IPv4 multicast group GROUP (224.0.0.0/4) on the port,
@@ -67,6 +74,37 @@ std::size_t trailLimitOf(const std::string& text) {
                    std::to_string(largestTrailLimit) + ", not \"" + text + "\"");
     }
     return value;
+}
+
+struct windowSize {
+    int width = 0;
+    int height = 0;
+};
+
+// A side of a window: a whole number of pixels, nothing before or after it.
+std::optional<int> windowSideOf(const char* begin, const char* end) {
+    int side = 0;
+    const auto read = std::from_chars(begin, end, side);
+    if (begin == end || read.ec != std::errc() || read.ptr != end || side < 1 ||
+        side > largestWindowSide) {
+        return std::nullopt;
+    }
+    return side;
+}
+
+windowSize windowSizeOf(const std::string& text) {
+    const std::size_t cross = text.find('x');
+    std::optional<int> width;
+    std::optional<int> height;
+    if (cross != std::string::npos) {
+        width = windowSideOf(text.data(), text.data() + cross);
+        height = windowSideOf(text.data() + cross + 1, text.data() + text.size());
+    }
+    if (!width || !height) {
+        usageError("--window takes a size WxH, each side a whole number of pixels from 1 to " +
+                   std::to_string(largestWindowSide) + ", not \"" + text + "\"");
+    }
+    return {*width, *height};
 }
 
 int portOf(const std::string& text) {
@@ -121,13 +159,16 @@ struct startOptions {
     int oscPort = OSC_PORT;
     std::string multicastGroup;
     screenRegion region;
+    //! None: full screen.
+    std::optional<windowSize> window;
 };
 
 // Runs before anything is opened: help, the version and a bad command line end the program
 // here, with nothing on the screen.
 startOptions optionsFrom(int argc, char** argv) {
-    enum { maxTrail = 1, port, multicast, region, help, version };
+    enum { maxTrail = 1, window, port, multicast, region, help, version };
     const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
+                            {"window", required_argument, nullptr, window},
                             {"port", required_argument, nullptr, port},
                             {"multicast", required_argument, nullptr, multicast},
                             {"region", required_argument, nullptr, region},
@@ -142,6 +183,9 @@ startOptions optionsFrom(int argc, char** argv) {
         switch (chosen) {
             case maxTrail:
                 chosenOptions.trailLimit = trailLimitOf(optarg);
+                break;
+            case window:
+                chosenOptions.window = windowSizeOf(optarg);
                 break;
             case port:
                 chosenOptions.oscPort = portOf(optarg);
@@ -172,7 +216,11 @@ startOptions optionsFrom(int argc, char** argv) {
 int main(int argc, char** argv) {
     const startOptions chosen = optionsFrom(argc, argv);
     ofAppGlutWindow window;
-    ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
+    if (chosen.window) {
+        ofSetupOpenGL(&window, chosen.window->width, chosen.window->height, OF_WINDOW);
+    } else {
+        ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
+    }
     testApp* app = new testApp();
     app->trailLimit = chosen.trailLimit;
     app->oscPort = chosen.oscPort;

@@ -12,7 +12,8 @@ std::int64_t nowNanoseconds();
 
 //! What the probe is asked to record in the programs started while a Probe lives.
 struct ProbeAsks {
-    //! The frame count and the open-things reports, in a directory of the Probe's own.
+    //! The frame count, the open-things reports and the first frame's buffer bits, in a
+    //! directory of the Probe's own.
     bool framesAndReports = true;
     //! The descriptor the swap times go to, or -1 for none.
     int swapFd = -1;
@@ -35,7 +36,9 @@ public:
     void restoreEnvironment();
     //! The frames the program has completed so far; 0 when frames were not asked for.
     std::uint64_t frames() const;
-    //! The lines of "start-report" or "exit-report"; none when reports were not asked for.
+    //! The lines of "start-report", "exit-report" or "frame-buffer" (the alpha, depth and
+    //! double-buffer bits of the first frame's, written at its swap); none when reports were not
+    //! asked for.
     std::vector<std::string> report(const std::string& which) const;
     //! True while the program's main thread is held at a key press (holdKeys).
     bool keyHeld() const;

@@ -1,16 +1,17 @@
 // Preloaded into the real program by the tests and the benchmarks, which cannot see inside it
 // otherwise. Its environment says what to record, and without either variable it does nothing:
 // - EMBERTRAIL_PROBE_DIR: counts the frames it completes at each buffer swap in a file there,
-//   and writes down what is open at start and what is still open at the very end of its exit
-//   path; with EMBERTRAIL_PROBE_HOLD_KEYS set as well, it holds the main thread at every key
-//   press it takes from the window system, before the program sees the press, until the test
-//   lets it go;
+//   writes down what is open at start and what is still open at the very end of its exit path,
+//   and the bits of the frame buffer the first frame was drawn into; with
+//   EMBERTRAIL_PROBE_HOLD_KEYS set as well, it holds the main thread at every key press it takes
+//   from the window system, before the program sees the press, until the test lets it go;
 // - EMBERTRAIL_SWAP_FD: after every buffer swap writes the monotonic time in nanoseconds, as
 //   an int64, to that descriptor, which tells when the first frame was drawn and how long
 //   frames take.
 //
 // Plain C calls and fixed buffers only: in the sanitizer build this runs before the sanitizer
 // runtime has started, and must leave nothing on the heap for its leak check to find.
+#include <GL/gl.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -143,6 +144,27 @@ void holdUntilReleased() {
     unlink(held);
 }
 
+// "alpha N", "depth N" and "double N" (1 or 0): the bits of the context's frame buffer, which the
+// display mode asked for.
+void writeFrameBufferBits() {
+    using GetIntegers = void (*)(GLenum, GLint*);
+    const GetIntegers getIntegers =
+        reinterpret_cast<GetIntegers>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
+    if (getIntegers == nullptr) return;
+    GLint alpha = -1;
+    GLint depth = -1;
+    GLint doubleBuffered = -1;
+    getIntegers(GL_ALPHA_BITS, &alpha);
+    getIntegers(GL_DEPTH_BITS, &depth);
+    getIntegers(GL_DOUBLEBUFFER, &doubleBuffered);
+    char path[600];
+    pathIn(path, sizeof path, "frame-buffer");
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) return;
+    std::fprintf(out, "alpha %d\ndepth %d\ndouble %d\n", alpha, depth, doubleBuffered);
+    std::fclose(out);
+}
+
 }  // namespace
 
 // The window system's next event: the main thread takes every event here, between the frames.
@@ -160,7 +182,9 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     using Swap = void (*)(void*, unsigned long);
     static const Swap realSwap = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     realSwap(display, drawable);
-    if (frames != nullptr) frames->fetch_add(1, std::memory_order_relaxed);
+    if (frames != nullptr && frames->fetch_add(1, std::memory_order_relaxed) == 0) {
+        writeFrameBufferBits();
+    }
     if (swapFd < 0) return;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);

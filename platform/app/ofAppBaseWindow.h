@@ -1,14 +1,32 @@
 #pragma once
 
-//! A window system binding the runner can start and hand the application to.
+class ofFrameCycle;
+
+//! Window modes of ofSetupOpenGL.
+enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
+
+//! A window system, and everything the runner and its frame cycle ask of it. The window tells
+//! what happens to it (the size it was granted, its mode, input, redraws) to its frame cycle
+//! alone, and never writes the runner's state itself. Main thread.
 class ofAppBaseWindow {
 public:
     virtual ~ofAppBaseWindow() = default;
 
-    //! Creates the window and its GL context; screenMode 1 goes full screen at the first frame.
-    virtual void setupOpenGL(int w, int h, int screenMode) = 0;
+    //! Creates the window and its GL context, asking for w × h in screenMode, and reports the
+    //! size granted and the mode to cycle, which from then on hears of every event; in
+    //! OF_FULLSCREEN the cycle asks for full screen at the first redraw. The runner's first call.
+    virtual void setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenMode) = 0;
     //! Installs the window system's callbacks.
     virtual void initializeWindow() = 0;
-    //! Calls setup and one update on the runner's app, then runs the event loop; does not return.
+    //! Starts the frame cycle (setup, then one update), then runs the event loop; does not
+    //! return.
     virtual void runAppViaInfiniteLoop() = 0;
+
+    //! Asks for full screen; the new size arrives later as a reshape.
+    virtual void requestFullScreen() = 0;
+    //! Asks for one redraw; several requests before it come as one.
+    virtual void postRedisplay() = 0;
+    virtual void swapBuffers() = 0;
+    //! Ends the process through the C library's exit, so that exit handlers run.
+    virtual void exitProcess(int status) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -9,6 +10,7 @@
 
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
+#include "ofFrameCycle.h"
 #include "ofUtils.h"
 
 namespace {
@@ -25,6 +27,13 @@ void keepFrameMemory() {
     mallopt(M_MMAP_THRESHOLD, largestHeapBlock);
 #endif
 }
+
+// The frame cycle of the window ofSetupOpenGL started, which the window reports to from its
+// creation on. Kept beside the runner's state rather than in it, as the cycle works on that.
+std::unique_ptr<ofFrameCycle>& runnerFrameCycle() {
+    static std::unique_ptr<ofFrameCycle> cycle;
+    return cycle;
+}
 }  // namespace
 
 ofRunnerState& ofGetRunnerState() {
@@ -38,8 +47,11 @@ void ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode) {
     // A reader that closes the program's output pipe, or an X server that goes away, must not
     // end the program unsaid: the write fails instead, and the writer says so.
     std::signal(SIGPIPE, SIG_IGN);
-    ofGetRunnerState().window = window;
-    window->setupOpenGL(w, h, screenMode);
+    ofRunnerState& state = ofGetRunnerState();
+    state.window = window;
+    std::unique_ptr<ofFrameCycle>& cycle = runnerFrameCycle();
+    cycle = std::make_unique<ofFrameCycle>(state, *window);
+    window->setupOpenGL(*cycle, w, h, screenMode);
 }
 
 void ofRunApp(ofBaseApp* app) {

@@ -3,9 +3,9 @@
 #include <exception>
 #include <iostream>
 
-#include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofRenderer.h"
+#include "ofRunnerState.h"
 #include "ofScreenSetup.h"
 #include "ofUtils.h"
 
@@ -16,8 +16,15 @@ namespace {
 bool isWheelTick(int button) { return button >= 3 && button <= 6; }
 }  // namespace
 
-ofFrameCycle::ofFrameCycle(ofRunnerState& state, ofFrameCycleWindow& window)
+ofFrameCycle::ofFrameCycle(ofRunnerState& state, ofAppBaseWindow& window)
     : state(state), window(window) {}
+
+void ofFrameCycle::windowCreated(int w, int h, int screenMode) {
+    state.screenMode = screenMode;
+    state.screenChangePending = true;
+    state.width = w;
+    state.height = h;
+}
 
 void ofFrameCycle::start() {
     // A failed start (the OSC port already taken, say) is the one exception the platform

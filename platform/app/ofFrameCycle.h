@@ -1,27 +1,19 @@
 #pragma once
 
+#include "ofAppBaseWindow.h"
+
 struct ofRunnerState;
 
-//! What the frame cycle asks of the window system.
-class ofFrameCycleWindow {
-public:
-    virtual ~ofFrameCycleWindow() = default;
-
-    //! Asks for full screen; the new size arrives later as a reshape.
-    virtual void requestFullScreen() = 0;
-    //! Asks for one redraw; several requests before it come as one.
-    virtual void postRedisplay() = 0;
-    virtual void swapBuffers() = 0;
-    //! Ends the process through the C library's exit, so that exit handlers run.
-    virtual void exitProcess(int status) = 0;
-};
-
-//! The runner's frame cycle and input dispatch, driven by the window system's callbacks.
+//! The runner's frame cycle and input dispatch, driven by the window system's callbacks: the
+//! one way by which what happens to the window reaches the runner's state and the app.
 //! Everything here runs on the main thread, one callback at a time.
 class ofFrameCycle {
 public:
-    ofFrameCycle(ofRunnerState& state, ofFrameCycleWindow& window);
+    ofFrameCycle(ofRunnerState& state, ofAppBaseWindow& window);
 
+    //! The window exists, w × h as the window system granted it, in screenMode; full screen is
+    //! asked for at the first redraw. Comes before the app is handed over, and calls no hook.
+    void windowCreated(int w, int h, int screenMode);
     //! setup(), then one update(), before the event loop starts. A setup that throws is
     //! reported on the error stream and ends the process with status 1.
     void start();
@@ -48,7 +40,7 @@ private:
     bool pointerAccepted() const;
 
     ofRunnerState& state;
-    ofFrameCycleWindow& window;
+    ofAppBaseWindow& window;
 };
 
 //! The key code of Escape, which ends the program.

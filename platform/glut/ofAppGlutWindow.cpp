@@ -6,15 +6,15 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
-#include <memory>
 
-#include "ofAppRunner.h"
+#include "ofFrameCycle.h"
 #include "ofGLRenderer.h"
 #include "ofGraphics.h"
 
 namespace {
-// GLUT's callbacks carry no user pointer, so they reach the cycle through this one global.
-std::unique_ptr<ofFrameCycle> glutFrameCycle;
+// GLUT's callbacks carry no user pointer, so they reach the cycle through this one global. The
+// runner owns the cycle.
+ofFrameCycle* glutFrameCycle = nullptr;
 
 // fluxbox, asked while it is still placing the window, now and then leaves the full-screen
 // window 19 pixels down; one more ask puts it right. The checks are spaced so that the window
@@ -125,7 +125,8 @@ void onSpecial(int key, int, int) { glutFrameCycle->specialKeyPressed(key); }
 void onSpecialUp(int key, int, int) { glutFrameCycle->specialKeyReleased(key); }
 }  // namespace
 
-void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
+void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenMode) {
+    glutFrameCycle = &cycle;
     // GLUT gets an argument list of our own: the command line is not the toolkit's to read.
     static char programName[] = "embertrail";
     static char* arguments[] = {programName, nullptr};
@@ -133,27 +134,26 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
     glutInit(&argumentCount, arguments);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
 
-    ofRunnerState& state = ofGetRunnerState();
-    state.screenMode = screenMode;
-    state.screenChangePending = true;
-
     glutInitWindowSize(w, h);
-    glutCreateWindow("");
+    // A window among others on a desktop is known by its title, in its title bar and the task
+    // list; full screen shows none, and keeps the empty one.
+    glutCreateWindow(screenMode == OF_WINDOW ? programName : "");
     // Taskbars group windows, and desktops match them to their entries (StartupWMClass), by
     // WM_CLASS; freeglut sets none.
     XClassHint classHint{programName, programName};
     XSetClassHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &classHint);
+    // GLUT leaves a window's place to the window manager; with none (a kiosk, Xvfb) the window
+    // would hang a pixel off the top-left corner of the screen.
+    if (screenMode == OF_WINDOW && !windowManagerRunning()) glutPositionWindow(0, 0);
 
     static ofGLRenderer renderer;
     ofSetCurrentRenderer(&renderer);
     ofSetupGraphicDefaults();
 
-    state.width = glutGet(GLUT_WINDOW_WIDTH);
-    state.height = glutGet(GLUT_WINDOW_HEIGHT);
+    cycle.windowCreated(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT), screenMode);
 }
 
 void ofAppGlutWindow::initializeWindow() {
-    glutFrameCycle = std::make_unique<ofFrameCycle>(ofGetRunnerState(), *this);
     glutMouseFunc(onMouseButton);
     glutMotionFunc(onMotion);
     glutPassiveMotionFunc(onPassiveMotion);

@@ -3,15 +3,15 @@
 #include <chrono>
 
 #include "ofAppBaseWindow.h"
-#include "ofFrameCycle.h"
 
-//! The GLUT window: creates the window and forwards every GLUT callback to an ofFrameCycle.
-class ofAppGlutWindow : public ofAppBaseWindow, public ofFrameCycleWindow {
+//! The GLUT window: creates the window and forwards every GLUT callback, and its own size and
+//! mode, to the runner's ofFrameCycle.
+class ofAppGlutWindow : public ofAppBaseWindow {
 public:
     ofAppGlutWindow() = default;
 
     //! Initialises GLUT and creates the window; fails with a message when there is no display.
-    void setupOpenGL(int w, int h, int screenMode) override;
+    void setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenMode) override;
     void initializeWindow() override;
     void runAppViaInfiniteLoop() override;
 

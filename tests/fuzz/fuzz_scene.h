@@ -36,8 +36,11 @@ private:
 };
 
 //! A window that shows nothing and never ends the process.
-class NullWindow : public ofFrameCycleWindow {
+class NullWindow : public ofAppBaseWindow {
 public:
+    void setupOpenGL(ofFrameCycle&, int, int, int) override {}
+    void initializeWindow() override {}
+    void runAppViaInfiniteLoop() override {}
     void requestFullScreen() override {}
     void postRedisplay() override {}
     void swapBuffers() override {}

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,15 @@ shellrun::Result runWithoutDisplay(const std::string& arguments) {
 TEST(CommandLine, HelpAndVersionAnswerWithoutOpeningAnything) {
     const shellrun::Result help = runWithoutDisplay("--help");
     EXPECT_EQ(help.status, 0) << help.err;
-    EXPECT_EQ(help.out.rfind("Usage: embertrail [--max-trail N]\n", 0), 0u) << help.out;
-    for (const char* part : {"--max-trail N", "--port N", "--multicast GROUP",
+    EXPECT_EQ(help.out.rfind("Usage: embertrail [--max-trail N] [--window WxH]\n", 0), 0u)
+        << help.out;
+    for (const char* part : {"--max-trail N", "--window WxH", "--port N", "--multicast GROUP",
                              "--region X0,Y0,X1,Y1", "--help", "--version", "/embertrail/clear"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << "too wide for a terminal: " << line;
     }
     EXPECT_EQ(help.err, "");
     // It fits a terminal of 80 columns.
@@ -65,6 +71,25 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         {"--max-trail=2.5", "not \"2.5\""},
         {"--max-trail 99999999999999999999", "not \"99999999999999999999\""},
         {"--max-trail", "--max-trail needs a value"},
+        {"--window 0x0",
+         "--window takes a size WxH, each side a whole number of pixels from 1 to 16384, "
+         "not \"0x0\""},
+        {"--window 640", "not \"640\""},
+        {"--window x480", "not \"x480\""},
+        {"--window 640x", "not \"640x\""},
+        {"--window 640x0", "not \"640x0\""},
+        {"--window 100000x100000", "not \"100000x100000\""},
+        {"--window 16385x480", "not \"16385x480\""},
+        {"--window 640x16385", "not \"640x16385\""},
+        {"--window wide", "not \"wide\""},
+        {"--window -640x480", "not \"-640x480\""},
+        {"--window 640x-480", "not \"640x-480\""},
+        {"--window 640x480x", "not \"640x480x\""},
+        {"--window 640x480px", "not \"640x480px\""},
+        {"--window 640X480", "not \"640X480\""},
+        {"'--window= 640x480'", "not \" 640x480\""},
+        {"--window 99999999999999999999x480", "not \"99999999999999999999x480\""},
+        {"--window", "--window needs a value"},
         {"--port 0", "--port takes a UDP port from 1 to 65535, not \"0\""},
         {"--port 65536", "not \"65536\""},
         {"--port -1", "not \"-1\""},
@@ -108,8 +133,22 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         EXPECT_TRUE(first.size() >= reason.size() &&
                     first.compare(first.size() - reason.size(), reason.size(), reason) == 0)
             << bad.arguments << ": " << run.err;
-        EXPECT_NE(run.err.find("Usage: embertrail [--max-trail N]\n"), std::string::npos)
+        EXPECT_NE(run.err.find("Usage: embertrail [--max-trail N] [--window WxH]\n"),
+                  std::string::npos)
             << bad.arguments;
+    }
+}
+
+// Sizes at the bounds are taken: with no display, the program ends only when it opens the
+// window, with the toolkit's reason and status 1.
+TEST(CommandLine, EveryWindowSizeWithinTheBoundsGetsAsFarAsOpeningTheWindow) {
+    for (const char* arguments : {"--window 1x1", "--window 16384x16384", "--window=640x480",
+                                  "--window 16384x1 --max-trail 5"}) {
+        const shellrun::Result run = runWithoutDisplay(arguments);
+        EXPECT_EQ(run.status, 1) << arguments << ": " << run.err;
+        EXPECT_EQ(run.err.find("--window"), std::string::npos) << arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("failed to open display"), std::string::npos)
+            << arguments << ": " << run.err;
     }
 }
 

@@ -1,6 +1,7 @@
 // The real program under the window managers Debian packages, each on a private Xvfb: every
 // start must end with the window covering the screen, named embertrail, and a TUIO cursor at
-// the middle of the window drawn at the middle of the screen.
+// the middle of the window drawn at the middle of the screen; with --window, the window keeps
+// its size and title and takes the cursor at its own middle.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -219,6 +220,47 @@ TEST_P(UnderWindowManager, EveryStartCoversTheScreenIsNamedAndTakesTuioAtTheCent
         EXPECT_EQ(placeOf(window), wholeScreen);
     }
     EXPECT_EQ(misplaced, 0) << misplaced << " of " << starts << " starts misplaced";
+}
+
+// --window: the window manager places and frames the window, but it keeps the size asked for and
+// its title, is never made full screen, and a TUIO cursor lands at its fractions of the window.
+TEST_P(UnderWindowManager, AWindowKeepsItsSizeAndTitleAndTakesTuioAtItsOwnCentre) {
+    ProgramRun program(session, {EMBERTRAIL_BINARY, "--window", "640x480"});
+    const std::string window = windowOf(program);
+    ASSERT_FALSE(window.empty()) << "no window: " << program.standardError();
+    // Given time to make it full screen or resize it, as it would have by then.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Place place = placeOf(window);
+    EXPECT_EQ(place.width, 640) << place;
+    EXPECT_EQ(place.height, 480) << place;
+    EXPECT_EQ(session.output("xprop -id " + window + " WM_NAME"),
+              "WM_NAME(STRING) = \"embertrail\"\n");
+    EXPECT_EQ(session.output("xprop -id " + window + " _NET_WM_STATE").find("FULLSCREEN"),
+              std::string::npos);
+
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(session.shell("oscsend 127.0.0.1 12345 /tuio/2Dcur sifffff set 1 0.5 0.5 0 0 0"),
+                  0);
+    }
+    ASSERT_TRUE(program.waitForOutput("1 0.5 0.5\n", 20)) << program.standardOutput();
+    // The discs of the last bursts are drawn a frame or two after their echo.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const xsession::Screenshot shot = session.capture();
+    long sumX = 0;
+    long sumY = 0;
+    long red = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (!(shot.at(x, y) == discRed)) continue;
+            sumX += x;
+            sumY += y;
+            ++red;
+        }
+    }
+    ASSERT_GT(red, 0) << "no discs on the screen";
+    EXPECT_NEAR(double(sumX) / red, place.x + 320, 8) << place;
+    EXPECT_NEAR(double(sumY) / red, place.y + 240, 8) << place;
+    EXPECT_EQ(placeOf(window), place) << "the window manager moved or resized it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, UnderWindowManager, ::testing::ValuesIn(windowManagers),

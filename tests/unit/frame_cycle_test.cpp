@@ -52,13 +52,34 @@ private:
     Log& log;
 };
 
-class LoggingWindow : public ofFrameCycleWindow {
+// The one fake window, for the runner and the frame cycle alike: it logs what they ask of it
+// and reports to its frame cycle as a window system does, granting the size it is asked for
+// unless the test says otherwise.
+class LoggingWindow : public ofAppBaseWindow {
 public:
     explicit LoggingWindow(Log& log) : log(log) {}
+    void setupOpenGL(ofFrameCycle& cycle, int w, int h, int mode) override {
+        log.add(call("setupOpenGL", w, h, mode));
+        frameCycle = &cycle;
+        cycle.windowCreated(grantedWidth > 0 ? grantedWidth : w,
+                            grantedHeight > 0 ? grantedHeight : h, mode);
+    }
+    void initializeWindow() override { log.add("initializeWindow"); }
+    // Returns instead of looping.
+    void runAppViaInfiniteLoop() override {
+        const ofBaseApp* app = ofGetRunnerState().app;
+        log.add("runAppViaInfiniteLoop mouse " + call("", app->mouseX, app->mouseY));
+    }
     void requestFullScreen() override { log.add("fullScreen"); }
     void postRedisplay() override { log.add("postRedisplay"); }
     void swapBuffers() override { log.add("swap"); }
     void exitProcess(int status) override { log.add("exit(" + std::to_string(status) + ")"); }
+
+    //! The size the window system grants, where it is not the one asked for.
+    int grantedWidth = 0;
+    int grantedHeight = 0;
+    //! The cycle the runner handed over at setupOpenGL.
+    ofFrameCycle* frameCycle = nullptr;
 
 private:
     Log& log;
@@ -87,10 +108,7 @@ protected:
         ofRunnerState& state = ofGetRunnerState();
         state = ofRunnerState{};
         state.app = &app;
-        state.screenMode = OF_FULLSCREEN;
-        state.screenChangePending = true;
-        state.width = 1024;
-        state.height = 768;
+        cycle.windowCreated(1024, 768, OF_FULLSCREEN);
         ofSetCurrentRenderer(&renderer);
     }
     ~FrameCycleTest() override {
@@ -150,10 +168,12 @@ TEST_F(FrameCycleTest, EveryFrameIsClearedToTheBackgroundAtTheCurrentSize) {
 }
 
 TEST_F(FrameCycleTest, WindowedModeNeverAsksForFullScreen) {
-    ofGetRunnerState().screenMode = OF_WINDOW;
+    cycle.windowCreated(640, 480, OF_WINDOW);
     cycle.display();
     cycle.display();
     for (const std::string& entry : take()) EXPECT_NE(entry, "fullScreen");
+    EXPECT_EQ(renderer.lastScreen.viewportWidth, 640);
+    EXPECT_EQ(renderer.lastScreen.viewportHeight, 480);
 }
 
 TEST_F(FrameCycleTest, PointerEventsBeforeTheFirstFrameAreDropped) {
@@ -227,21 +247,6 @@ TEST_F(FrameCycleTest, EscapeEndsTheProcessAfterKeyPressedAndOtherKeysDoNot) {
     EXPECT_EQ(take(), (Calls{"keyPressed(27)", "exit(0)"}));
 }
 
-// A window that records what the runner asks of it and returns from its loop.
-class LoggingBaseWindow : public ofAppBaseWindow {
-public:
-    explicit LoggingBaseWindow(Log& log) : log(log) {}
-    void setupOpenGL(int w, int h, int mode) override { log.add(call("setupOpenGL", w, h, mode)); }
-    void initializeWindow() override { log.add("initializeWindow"); }
-    void runAppViaInfiniteLoop() override {
-        const ofBaseApp* app = ofGetRunnerState().app;
-        log.add("runAppViaInfiniteLoop mouse " + call("", app->mouseX, app->mouseY));
-    }
-
-private:
-    Log& log;
-};
-
 class DestructionLoggingApp : public LoggingApp {
 public:
     explicit DestructionLoggingApp(Log& log) : LoggingApp(log), log(log) {}
@@ -254,7 +259,7 @@ private:
 
 TEST(Runner, StartsTheWindowThenHandsTheAppToItsLoopAndDeletesItAtExit) {
     Log log;
-    LoggingBaseWindow window(log);
+    LoggingWindow window(log);
     ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
     auto* app = new DestructionLoggingApp(log);
     app->mouseX = 5;
@@ -270,12 +275,55 @@ TEST(Runner, StartsTheWindowThenHandsTheAppToItsLoopAndDeletesItAtExit) {
     ofGetRunnerState() = ofRunnerState{};
 }
 
+// The mode chosen on the command line goes to the runner, which hands it to the window; the
+// window reports it back through the frame cycle with the size the window system granted, which
+// is the size used from then on, whatever was asked for.
+TEST(Runner, TheModeReachesTheFrameCycleThroughTheWindowWithTheSizeItWasGranted) {
+    const struct {
+        int mode;
+        int askedWidth, askedHeight;
+        int grantedWidth, grantedHeight;
+        bool fullScreen;
+    } cases[] = {
+        {OF_FULLSCREEN, 1024, 768, 1024, 768, true},
+        {OF_FULLSCREEN, 1024, 768, 800, 600, true},
+        {OF_WINDOW, 640, 480, 640, 480, false},
+        {OF_WINDOW, 640, 480, 600, 400, false},
+    };
+    for (const auto& run : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << run.mode << ", granted " << run.grantedWidth
+                                        << "x" << run.grantedHeight);
+        Log log;
+        LoggingWindow window(log);
+        window.grantedWidth = run.grantedWidth;
+        window.grantedHeight = run.grantedHeight;
+        ofRecordingRenderer renderer;
+        ofSetCurrentRenderer(&renderer);
+        ofSetupOpenGL(&window, run.askedWidth, run.askedHeight, run.mode);
+        EXPECT_EQ(ofGetWidth(), run.grantedWidth);
+        EXPECT_EQ(ofGetHeight(), run.grantedHeight);
+        ofRunApp(new LoggingApp(log));
+        ASSERT_NE(window.frameCycle, nullptr);
+        window.frameCycle->start();
+        window.frameCycle->display();
+        window.frameCycle->display();
+        int fullScreenRequests = 0;
+        for (const std::string& entry : log.calls) fullScreenRequests += entry == "fullScreen";
+        EXPECT_EQ(fullScreenRequests, run.fullScreen ? 1 : 0);
+        EXPECT_EQ(renderer.lastScreen.viewportWidth, run.grantedWidth);
+        EXPECT_EQ(renderer.lastScreen.viewportHeight, run.grantedHeight);
+        ofExitCallback();
+        ofSetCurrentRenderer(nullptr);
+        ofGetRunnerState() = ofRunnerState{};
+    }
+}
+
 // The seed is s ^ u ^ p from the seconds and microseconds of the time of day and the process id,
 // so the draws that follow ofRunApp must come from the seed of one microsecond between the clock
 // readings taken around it; without the seeding they would go on from the test's own seed.
 TEST(Runner, SeedsTheGeneratorFromTheTimeOfDayAndTheProcessId) {
     Log log;
-    LoggingBaseWindow window(log);
+    LoggingWindow window(log);
     ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
     std::srand(1);
     timeval before;

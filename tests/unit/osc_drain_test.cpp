@@ -291,8 +291,11 @@ public:
     int updates = 0;
 };
 
-class ExitRecordingWindow : public ofFrameCycleWindow {
+class ExitRecordingWindow : public ofAppBaseWindow {
 public:
+    void setupOpenGL(ofFrameCycle&, int, int, int) override {}
+    void initializeWindow() override {}
+    void runAppViaInfiniteLoop() override {}
     void requestFullScreen() override {}
     void postRedisplay() override {}
     void swapBuffers() override {}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ofAppBaseWindow.h"
+#include "ofRenderer.h"
+
+class ofBaseApp;
+
+//! The runner's state; one per process, read and written on the main thread only. What the
+//! window reports reaches it through the frame cycle, never from the window itself.
+struct ofRunnerState {
+    ofBaseApp* app = nullptr;
+    ofAppBaseWindow* window = nullptr;
+    int screenMode = OF_WINDOW;
+    bool screenChangePending = false;
+    int width = 0;
+    int height = 0;
+    ofFloatColor background{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1};
+    //! Completed redraws; pointer events are dropped while it is 0.
+    int frameCount = 0;
+    //! The button of the latest press or release.
+    int buttonInUse = 0;
+};
