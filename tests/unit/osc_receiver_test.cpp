@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -110,6 +116,54 @@ TEST_F(Receiver, ShutsDownWithMessagesQueuedAndFreesThePort) {
     receiver.reset();
     const oscudp::Socket again(port);
     EXPECT_TRUE(again.isBound());
+}
+
+// The CPU time, in seconds, that the threads of this process named name have used, and how many
+// there are.
+struct ThreadsCpu {
+    int threads = 0;
+    double seconds = 0;
+};
+
+ThreadsCpu cpuOfThreadsNamed(const std::string& name) {
+    ThreadsCpu found;
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string threadName;
+        if (!std::getline(comm, threadName) || threadName != name) continue;
+        std::ifstream stat(task.path() / "stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)),
+                               std::istreambuf_iterator<char>());
+        // The fields after the name: the state, then utime and stime at the 12th and 13th.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::vector<std::string> field;
+        for (std::string word; fields >> word;) field.push_back(word);
+        if (field.size() < 13) continue;
+        ++found.threads;
+        found.seconds += double(std::stoull(field[11]) + std::stoull(field[12])) / ticksPerSecond;
+    }
+    return found;
+}
+
+TEST_F(Receiver, WaitsWithoutSpendingTheProcessorWhileNothingArrives) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (cpuOfThreadsNamed("osc-receive").threads == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const ThreadsCpu before = cpuOfThreadsNamed("osc-receive");
+    ASSERT_EQ(before.threads, 1) << "no receive thread named osc-receive";
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const ThreadsCpu after = cpuOfThreadsNamed("osc-receive");
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A thread that polls without waiting takes a whole core, a waiting one next to nothing:
+    // a tenth of the time leaves a wide margin either way.
+    EXPECT_LT(after.seconds - before.seconds, wall / 10)
+        << "the idle receive thread used " << std::fixed << std::setprecision(2)
+        << after.seconds - before.seconds << " s of CPU in " << wall << " s";
 }
 
 TEST(ReceiverStart, StopsCleanlyEvenRightAfterItStarted) {
