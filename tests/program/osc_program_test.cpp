@@ -325,7 +325,8 @@ TEST_F(RemoteControl, EachReasonForDroppingADatagramIsSaidOnceAndLaterOnesASecon
     }
     sender.sendTo(oscPort, message("/msaremote/accelerometer", "fff", f32(0.5f) + f32(0) + f32(0)));
     ASSERT_TRUE(program.waitForOutput("0.5 0 0\n", 20));
-    if (Clock::now() - firstSaid < std::chrono::milliseconds(900)) {
+    const bool withinTheSecond = Clock::now() - firstSaid < std::chrono::milliseconds(900);
+    if (withinTheSecond) {
         EXPECT_EQ(program.standardError(), expected);
     }
     for (const auto& drop : drops) {
@@ -337,6 +338,11 @@ TEST_F(RemoteControl, EachReasonForDroppingADatagramIsSaidOnceAndLaterOnesASecon
         EXPECT_EQ(occurrences(program.standardError(), line), 1u);
     }
     EXPECT_EQ(occurrences(program.standardError(), "\n"), 6u) << program.standardError();
+    if (!withinTheSecond) {
+        GTEST_SKIP() << "the second drops reached the program over 0.9 s after the first lines, "
+                        "so they may rightly have been said at once: the check that they waited "
+                        "for the second was left out";
+    }
 }
 
 }  // namespace

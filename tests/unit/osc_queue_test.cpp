@@ -219,6 +219,10 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(queue.size(), queued);
+    if (heapBefore == 0) {
+        GTEST_SKIP() << "the allocator says nothing of its heap (as under AddressSanitizer): the "
+                        "check that the bytes counted are the bytes the heap holds was left out";
+    }
 }
 
 }  // namespace
