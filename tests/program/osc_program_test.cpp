@@ -345,4 +345,30 @@ TEST_F(RemoteControl, EachReasonForDroppingADatagramIsSaidOnceAndLaterOnesASecon
     }
 }
 
+// Drops for one reason a little over a second apart are each said in their second: at once,
+// once the last line is a second old, and the drop after that by the receive thread itself
+// about a second later, nothing following it. Said at most every five seconds, the second and
+// third lines would come only after the deadline.
+TEST_F(RemoteControl, DropsForOneReasonASecondApartAreSaidWithinTheirSeconds) {
+    using namespace oscpackets;
+    const oscudp::Socket sender;
+    const std::string malformed = message("/msaremote/accelerometer", "f", f32(1)) + "x";
+    const std::string line = "ofxOscReceiver: malformed OSC packet, dropped 1 datagram\n";
+    const auto first = Clock::now();
+    sender.sendTo(oscPort, malformed);
+    ASSERT_TRUE(waitForError(program, line, 20)) << program.standardError();
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
+    sender.sendTo(oscPort, malformed);
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(1500));
+    sender.sendTo(oscPort, malformed);
+
+    const auto deadline = first + std::chrono::seconds(4);
+    while (occurrences(program.standardError(), line) < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(program.standardError(), line + line + line)
+        << "within " << std::chrono::duration<double>(Clock::now() - first).count()
+        << " s of the first drop";
+}
+
 }  // namespace
