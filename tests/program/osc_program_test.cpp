@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -367,8 +368,8 @@ TEST_F(RemoteControl, DropsForOneReasonASecondApartAreSaidWithinTheirSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(program.standardError(), line + line + line)
-        << "within " << std::chrono::duration<double>(Clock::now() - first).count()
-        << " s of the first drop";
+        << "within " << std::fixed << std::setprecision(1)
+        << std::chrono::duration<double>(Clock::now() - first).count() << " s of the first drop";
 }
 
 }  // namespace
