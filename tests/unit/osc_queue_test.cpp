@@ -220,7 +220,7 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(queue.size(), queued);
     if (heapBefore == 0) {
-        GTEST_SKIP() << "the allocator says nothing of its heap (as under AddressSanitizer): the "
+        GTEST_SKIP() << "the allocator says nothing of its heap (as under the sanitizers): the "
                         "check that the bytes counted are the bytes the heap holds was left out";
     }
 }
