@@ -355,9 +355,10 @@ TEST_F(RemoteControl, DropsForOneReasonASecondApartAreSaidWithinTheirSeconds) {
     const oscudp::Socket sender;
     const std::string malformed = message("/msaremote/accelerometer", "f", f32(1)) + "x";
     const std::string line = "ofxOscReceiver: malformed OSC packet, dropped 1 datagram\n";
-    const auto first = Clock::now();
     sender.sendTo(oscPort, malformed);
     ASSERT_TRUE(waitForError(program, line, 20)) << program.standardError();
+    // Timed from when the first line is seen, which is after it was said.
+    const auto first = Clock::now();
     std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
     sender.sendTo(oscPort, malformed);
     std::this_thread::sleep_until(first + std::chrono::milliseconds(1500));
@@ -369,7 +370,7 @@ TEST_F(RemoteControl, DropsForOneReasonASecondApartAreSaidWithinTheirSeconds) {
     }
     EXPECT_EQ(program.standardError(), line + line + line)
         << "within " << std::fixed << std::setprecision(1)
-        << std::chrono::duration<double>(Clock::now() - first).count() << " s of the first drop";
+        << std::chrono::duration<double>(Clock::now() - first).count() << " s of the first line";
 }
 
 }  // namespace
