@@ -22,28 +22,31 @@ OscPacketOutcome replay(const fs::path& path) {
     return runOscPacket(bytes.data(), bytes.size());
 }
 
+// The input is replayed, and does what the start of its name says, if it says anything.
+void expectWhatItsNameSays(const fs::path& input) {
+    const std::string name = input.filename().string();
+    SCOPED_TRACE(name);
+    const OscPacketOutcome outcome = replay(input);
+    EXPECT_EQ(outcome.framesDrawn, 1);
+    if (startsWith(name, "malformed-") || startsWith(name, "unsupported-") ||
+        startsWith(name, "ignored-")) {
+        EXPECT_EQ(outcome.trailPoints, 0u);
+        EXPECT_EQ(outcome.particles, 0u);
+        EXPECT_FALSE(outcome.tilted);
+    }
+    if (startsWith(name, "tuio-")) {
+        EXPECT_GT(outcome.trailPoints, 0u);
+        EXPECT_EQ(outcome.particles, 5 * outcome.trailPoints);
+    }
+    if (startsWith(name, "tilt-")) {
+        EXPECT_TRUE(outcome.tilted);
+    }
+}
+
 TEST(FuzzReplay, EverySeedDoesWhatItsNameSays) {
     const std::vector<fs::path> seeds = inputsIn(FUZZ_CORPUS_DIR);
     ASSERT_GE(seeds.size(), 40u);
-    for (const fs::path& seed : seeds) {
-        const std::string name = seed.filename().string();
-        SCOPED_TRACE(name);
-        const OscPacketOutcome outcome = replay(seed);
-        EXPECT_EQ(outcome.framesDrawn, 1);
-        if (startsWith(name, "malformed-") || startsWith(name, "unsupported-") ||
-            startsWith(name, "ignored-")) {
-            EXPECT_EQ(outcome.trailPoints, 0u);
-            EXPECT_EQ(outcome.particles, 0u);
-            EXPECT_FALSE(outcome.tilted);
-        }
-        if (startsWith(name, "tuio-")) {
-            EXPECT_GT(outcome.trailPoints, 0u);
-            EXPECT_EQ(outcome.particles, 5 * outcome.trailPoints);
-        }
-        if (startsWith(name, "tilt-")) {
-            EXPECT_TRUE(outcome.tilted);
-        }
-    }
+    for (const fs::path& seed : seeds) expectWhatItsNameSays(seed);
 }
 
 TEST(FuzzReplay, TheLargestPacketsAreHandledInFull) {
@@ -66,10 +69,10 @@ TEST(FuzzReplay, TheLargestPacketsAreHandledInFull) {
 }
 
 TEST(FuzzReplay, EveryRegressionInputRunsCleanly) {
-    for (const fs::path& input : inputsIn(FUZZ_REGRESSIONS_DIR)) {
-        SCOPED_TRACE(input.filename().string());
-        EXPECT_EQ(replay(input).framesDrawn, 1);
-    }
+    const std::vector<fs::path> regressions = inputsIn(FUZZ_REGRESSIONS_DIR);
+    // One fault's input at least is kept there, so that this replay can fail at all.
+    ASSERT_FALSE(regressions.empty()) << "no input kept in " << FUZZ_REGRESSIONS_DIR;
+    for (const fs::path& input : regressions) expectWhatItsNameSays(input);
 }
 
 }  // namespace

@@ -177,46 +177,48 @@ TEST(FuzzStream, AFullQueueDropsTheRestAndOneUpdateTakesEveryMessageItKept) {
     EXPECT_EQ(outcome.messagesLeft, 0u);
 }
 
-TEST(FuzzStreamReplay, EverySeedDoesWhatItsNameSays) {
-    const std::vector<fs::path> seeds = inputsIn(FUZZ_STREAM_CORPUS_DIR);
-    ASSERT_GE(seeds.size(), 10u);
-    for (const fs::path& seed : seeds) {
-        const std::string name = seed.filename().string();
-        SCOPED_TRACE(name);
-        const OscStreamOutcome outcome = replayFile(seed);
-        EXPECT_EQ(outcome.brokenRule, "");
-        EXPECT_EQ(outcome.framesDrawn, outcome.draws);
-        if (startsWith(name, "frames-")) {
-            EXPECT_GT(outcome.draws, 0);
-            EXPECT_GT(outcome.trailPoints, 0u);
-            EXPECT_EQ(outcome.messagesDropped, 0u);
-        } else if (startsWith(name, "mixed-")) {
-            // Bad datagrams between good ones stop none of the good ones.
-            EXPECT_GT(outcome.trailPoints, 0u);
-            EXPECT_TRUE(outcome.tilted);
-        } else if (startsWith(name, "backlog-")) {
-            EXPECT_GE(outcome.largestBacklog, 10000u);
-            EXPECT_EQ(outcome.messagesDropped, 0u);
-            EXPECT_GT(outcome.clears, 0);
-        } else if (startsWith(name, "full-")) {
-            EXPECT_GT(outcome.messagesDropped, 0u);
-            // Taken again once the full queue was drained.
-            EXPECT_GT(outcome.messagesDrained, outcome.largestBacklog);
-        } else if (startsWith(name, "leftover-")) {
-            EXPECT_GT(outcome.messagesLeft, 0u);
-        } else {
-            ADD_FAILURE() << "a seed's name starts with what it must do";
-        }
+// The input is replayed, keeps every rule, and does what the start of its name says; a seed's
+// name always says something.
+void expectWhatItsNameSays(const fs::path& input, bool isSeed) {
+    const std::string name = input.filename().string();
+    SCOPED_TRACE(name);
+    const OscStreamOutcome outcome = replayFile(input);
+    EXPECT_EQ(outcome.brokenRule, "");
+    EXPECT_EQ(outcome.framesDrawn, outcome.draws);
+    if (startsWith(name, "frames-")) {
+        EXPECT_GT(outcome.draws, 0);
+        EXPECT_GT(outcome.trailPoints, 0u);
+        EXPECT_EQ(outcome.messagesDropped, 0u);
+    } else if (startsWith(name, "mixed-")) {
+        // Bad datagrams between good ones stop none of the good ones.
+        EXPECT_GT(outcome.trailPoints, 0u);
+        EXPECT_TRUE(outcome.tilted);
+    } else if (startsWith(name, "backlog-")) {
+        EXPECT_GE(outcome.largestBacklog, 10000u);
+        EXPECT_EQ(outcome.messagesDropped, 0u);
+        EXPECT_GT(outcome.clears, 0);
+    } else if (startsWith(name, "full-")) {
+        EXPECT_GT(outcome.messagesDropped, 0u);
+        // Taken again once the full queue was drained.
+        EXPECT_GT(outcome.messagesDrained, outcome.largestBacklog);
+    } else if (startsWith(name, "leftover-")) {
+        EXPECT_GT(outcome.messagesLeft, 0u);
+    } else if (isSeed) {
+        ADD_FAILURE() << "a seed's name starts with what it must do";
     }
 }
 
+TEST(FuzzStreamReplay, EverySeedDoesWhatItsNameSays) {
+    const std::vector<fs::path> seeds = inputsIn(FUZZ_STREAM_CORPUS_DIR);
+    ASSERT_GE(seeds.size(), 10u);
+    for (const fs::path& seed : seeds) expectWhatItsNameSays(seed, true);
+}
+
 TEST(FuzzStreamReplay, EveryRegressionInputKeepsEveryRule) {
-    for (const fs::path& input : inputsIn(FUZZ_STREAM_REGRESSIONS_DIR)) {
-        SCOPED_TRACE(input.filename().string());
-        const OscStreamOutcome outcome = replayFile(input);
-        EXPECT_EQ(outcome.brokenRule, "");
-        EXPECT_EQ(outcome.framesDrawn, outcome.draws);
-    }
+    const std::vector<fs::path> regressions = inputsIn(FUZZ_STREAM_REGRESSIONS_DIR);
+    // One fault's input at least is kept there, so that this replay can fail at all.
+    ASSERT_FALSE(regressions.empty()) << "no input kept in " << FUZZ_STREAM_REGRESSIONS_DIR;
+    for (const fs::path& input : regressions) expectWhatItsNameSays(input, false);
 }
 
 }  // namespace

@@ -157,7 +157,10 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     // It found the room that the take made.
     EXPECT_EQ(receiver.getNumWaitingMessages(), ofxOscMaxQueuedMessages);
     EXPECT_EQ(receiver.getNumDroppedMessages(), 25u);
-
+    if (!withinTheSecond) {
+        GTEST_SKIP() << "the burst took over 0.9 s on this machine, so its tail may rightly have "
+                        "been said within it: the checks of the lines said were left out";
+    }
 }
 
 TEST_F(QueueBound, ADrainMakesRoomAgain) {

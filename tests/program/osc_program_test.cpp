@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -325,7 +326,8 @@ TEST_F(RemoteControl, EachReasonForDroppingADatagramIsSaidOnceAndLaterOnesASecon
     }
     sender.sendTo(oscPort, message("/msaremote/accelerometer", "fff", f32(0.5f) + f32(0) + f32(0)));
     ASSERT_TRUE(program.waitForOutput("0.5 0 0\n", 20));
-    if (Clock::now() - firstSaid < std::chrono::milliseconds(900)) {
+    const bool withinTheSecond = Clock::now() - firstSaid < std::chrono::milliseconds(900);
+    if (withinTheSecond) {
         EXPECT_EQ(program.standardError(), expected);
     }
     for (const auto& drop : drops) {
@@ -337,6 +339,38 @@ TEST_F(RemoteControl, EachReasonForDroppingADatagramIsSaidOnceAndLaterOnesASecon
         EXPECT_EQ(occurrences(program.standardError(), line), 1u);
     }
     EXPECT_EQ(occurrences(program.standardError(), "\n"), 6u) << program.standardError();
+    if (!withinTheSecond) {
+        GTEST_SKIP() << "the second drops reached the program over 0.9 s after the first lines, "
+                        "so they may rightly have been said at once: the check that they waited "
+                        "for the second was left out";
+    }
+}
+
+// Drops for one reason a little over a second apart are each said in their second: at once,
+// once the last line is a second old, and the drop after that by the receive thread itself
+// about a second later, nothing following it. Said at most every five seconds, the second and
+// third lines would come only after the deadline.
+TEST_F(RemoteControl, DropsForOneReasonASecondApartAreSaidWithinTheirSeconds) {
+    using namespace oscpackets;
+    const oscudp::Socket sender;
+    const std::string malformed = message("/msaremote/accelerometer", "f", f32(1)) + "x";
+    const std::string line = "ofxOscReceiver: malformed OSC packet, dropped 1 datagram\n";
+    sender.sendTo(oscPort, malformed);
+    ASSERT_TRUE(waitForError(program, line, 20)) << program.standardError();
+    // Timed from when the first line is seen, which is after it was said.
+    const auto first = Clock::now();
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
+    sender.sendTo(oscPort, malformed);
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(1500));
+    sender.sendTo(oscPort, malformed);
+
+    const auto deadline = first + std::chrono::seconds(4);
+    while (occurrences(program.standardError(), line) < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(program.standardError(), line + line + line)
+        << "within " << std::fixed << std::setprecision(1)
+        << std::chrono::duration<double>(Clock::now() - first).count() << " s of the first line";
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "ofStandardOutput.h"
 #include "osc_packets.h"
@@ -41,6 +43,11 @@ public:
     }
     UnreadPipe(const UnreadPipe&) = delete;
     UnreadPipe& operator=(const UnreadPipe&) = delete;
+
+    //! Makes the pipe hold bytes at most (down to a page), so that it fills sooner.
+    void holdAtMost(int bytes) {
+        if (fcntl(readEnd, F_SETPIPE_SZ, bytes) < 0) ADD_FAILURE() << "F_SETPIPE_SZ " << path;
+    }
 
     void closeReadEnd() {
         if (readEnd >= 0) close(readEnd);
@@ -107,6 +114,27 @@ TEST_F(ProgramOutput, APipeNobodyReadsDropsEchoLinesAndTheFramesGoOn) {
     EXPECT_NE(program->standardError().find("standard output is not being read: dropped "),
               std::string::npos)
         << program->standardError();
+}
+
+// Echo lines dropped in two bursts a little over a second apart are said twice, each in its
+// second, long before the exit; said at most every five seconds, the second would come later.
+TEST_F(ProgramOutput, EchoLinesDroppedInTwoBurstsASecondApartAreSaidTwice) {
+    UnreadPipe pipe;
+    pipe.holdAtMost(4096);
+    start(pipe.path);
+    const std::string said = "standard output is not being read: dropped ";
+    sendCursors(600);
+    ASSERT_TRUE(waitForError(said)) << program->standardError();
+    const auto first = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
+    sendCursors(200);
+    const auto deadline = first + std::chrono::milliseconds(3500);
+    while (count(program->standardError(), said) < 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+        usleep(20000);
+    }
+    EXPECT_EQ(count(program->standardError(), said), 2) << program->standardError();
+    expectEscapeAnswered();
 }
 
 TEST_F(ProgramOutput, APipeWhoseReaderHasGoneIsSaidOnceAndTheProgramGoesOn) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <random>
 #include <vector>
 
@@ -198,6 +199,66 @@ TEST(MotionStep, TrailWandersThenDriftsByTwentyTimesTheTilt) {
         EXPECT_EQ(app.pts[0].x, (100 + dx) + c.rightward);
         EXPECT_EQ(app.pts[0].y, (200 + dy) + c.downward);
         EXPECT_EQ(app.pts[0].z, 0);
+    }
+}
+
+// Near 2^24, where a float's spacing reaches 2, the drift is the single-precision product
+// 20 × q added in single precision: 16777215 + 2 rounds to 16777216, where the same sum formed
+// in double (20.0 × q, or the point widened) rounds to 16777218; and 20 × 0.3 is 6 in float
+// but a little more in double, which tips 16777211 + 6 from 16777216 to 16777218.
+const struct TiltAtTheEdgeOfPrecision {
+    float start;
+    float tilt;
+    float drifted;
+} tiltsAtTheEdgeOfPrecision[] = {
+    {16777215, 0.1f, 16777216},
+    {-16777215, -0.1f, -16777216},
+    {16777211, 0.3f, 16777216},
+};
+
+// Prints the whole number, which the default six digits would hide.
+void expectDrifted(float actual, float expected, const char* axis) {
+    EXPECT_EQ(actual, expected) << axis << " drifted to " << std::fixed << std::setprecision(1)
+                                << actual << " rather than " << expected;
+}
+
+TEST(MotionStep, TheTrailDriftsByAFloatProductAddedInFloat) {
+    for (const auto& c : tiltsAtTheEdgeOfPrecision) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " tilt " << c.tilt);
+        // A seed whose wander is under half a pixel both ways, which a float this large cannot
+        // hold: the point wanders back onto its start before it drifts.
+        std::srand(46);
+        const float dx = ofRandom(-3, 3);
+        const float dy = ofRandom(-3, 3);
+        ASSERT_EQ(c.start + dx, c.start);
+        ASSERT_EQ(c.start + dy, c.start);
+        ASSERT_NE(float(double(c.start) + 20.0 * double(c.tilt)), c.drifted)
+            << "the double sum would pass";
+
+        std::srand(46);
+        testApp app;
+        app.q = c.tilt;
+        app.w = c.tilt;
+        app.pts.push_back(ofPoint(c.start, c.start, 0));
+        app.update();
+        expectDrifted(app.pts[0].x, c.drifted, "x");
+        expectDrifted(app.pts[0].y, c.drifted, "y");
+    }
+}
+
+TEST(MotionStep, ParticlesDriftByAFloatProductAddedInFloat) {
+    for (const auto& c : tiltsAtTheEdgeOfPrecision) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " tilt " << c.tilt);
+        testApp app;
+        app.q = c.tilt;
+        app.w = c.tilt;
+        // At rest, so that the drift is all that moves it.
+        particle p;
+        p.pos.set(c.start, c.start, 0);
+        app.particles.push_back(p);
+        app.update();
+        expectDrifted(app.particles[0].pos.x, c.drifted, "x");
+        expectDrifted(app.particles[0].pos.y, c.drifted, "y");
     }
 }
 

@@ -156,6 +156,35 @@ TEST_F(Drain, OnAScreenOfPartOfTheSurfaceCursorsLandWhereItsRegionSays) {
     EXPECT_EQ(app.drags, (std::vector<Drag>{{512, 384, 0}, {-512, 192, 0}, {0, -384, 0}}));
 }
 
+// The pixel is the window's size times the fraction as one single-precision product, then
+// truncated: 768 × 0x1.d55554p-7 is 10.99999952... exactly, which rounds to 11 in float and
+// truncates to 10 when the product is formed in double.
+TEST_F(Drain, ThePixelIsTheSizeTimesTheFractionInSinglePrecisionThenTruncated) {
+    const float fraction = 0x1.d55554p-7f;
+    ASSERT_EQ(int(768.0 * double(fraction)), 10) << "the double product would pass";
+    const struct {
+        int width;
+        int height;
+        float x;
+        float y;
+        Drag drag;
+    } cases[] = {
+        {1024, 768, 0.5f, fraction, {512, 11, 0}},
+        {768, 1024, fraction, 0.5f, {11, 512, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ofGetRunnerState().width = c.width;
+        ofGetRunnerState().height = c.height;
+        app.drags.clear();
+        send(tuioSet(7, c.x, c.y));
+        update();
+        EXPECT_EQ(app.drags, std::vector<Drag>{c.drag});
+    }
+    ofGetRunnerState().width = 1024;
+    ofGetRunnerState().height = 768;
+}
+
 TEST_F(Drain, ACursorWhoseFirstArgumentIsNoWordIsTakenAsItStands) {
     send(message("/tuio/2Dcur", "iiff", i32(0) + i32(7) + f32(0.5f) + f32(0.25f)));
     send(message("/tuio/2Dcur", "fiii", f32(0) + i32(3) + i32(1) + i32(0)));

@@ -96,6 +96,76 @@ TEST(OscQueue, ATakeAppendsToWhatTheTargetHoldsAndClearDropsEverything) {
     expectNumbered(m, 7);
 }
 
+// A message that holds exactly bytes, as the queue counts them: its one string argument made up
+// to the size.
+ofxOscMessage messageHolding(std::size_t bytes) {
+    ofxOscMessage m;
+    m.setAddress("/s");
+    m.addStringArg("");
+    const std::size_t bare = m.heldBytes();
+    m.clear();
+    m.setAddress("/s");
+    m.addStringArg(std::string(bytes - bare, 'x'));
+    EXPECT_EQ(m.heldBytes(), bytes);
+    return m;
+}
+
+TEST(OscQueue, AMessageThatFillsTheByteBoundExactlyIsKeptAndOneByteMoreIsDropped) {
+    const std::size_t mebibyte = std::size_t(1) << 20;
+    const std::size_t last = 4096;
+    const struct {
+        const char* what;
+        std::size_t heldBefore;
+        bool kept;
+    } cases[] = {
+        {"to the byte", ofxOscMaxQueuedBytes - last, true},
+        {"one byte over", ofxOscMaxQueuedBytes - last + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ofxOscMessageQueue queue;
+        while (c.heldBefore - queue.heldBytes() >= 2 * mebibyte) {
+            const std::size_t held = queue.heldBytes();
+            ASSERT_TRUE(queue.append(messageHolding(mebibyte)));
+            ASSERT_EQ(queue.heldBytes(), held + mebibyte);
+        }
+        ASSERT_TRUE(queue.append(messageHolding(c.heldBefore - queue.heldBytes())));
+        ASSERT_EQ(queue.heldBytes(), c.heldBefore);
+        const std::size_t queued = queue.size();
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(queue.append(messageHolding(last)), c.kept);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(queue.size(), queued + (c.kept ? 1 : 0));
+        EXPECT_EQ(queue.droppedCount(), c.kept ? 0u : 1u);
+        EXPECT_EQ(queue.heldBytes(), c.heldBefore + (c.kept ? last : 0));
+    }
+}
+
+TEST(OscQueue, AFloodOfLongStringsReachesTheByteBoundLongBeforeTheCount) {
+    // Strings as long as a datagram allows, some 16 000 of which fill the bound; a flood of
+    // int32s would pass the same test with the strings left out of the count.
+    const std::size_t length = 4000;
+    const std::size_t offered = 20000;
+    ASSERT_LT(offered, ofxOscMaxQueuedMessages);
+    ASSERT_GT(offered * length, ofxOscMaxQueuedBytes);
+    ofxOscMessageQueue queue;
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < offered; ++i) {
+        ofxOscMessage m;
+        m.setAddress("/text");
+        m.addStringArg(std::string(length, char('a' + i % 26)));
+        queue.append(std::move(m));
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(queue.droppedCount(), 0u)
+        << "the bound never met " << offered * length << " characters of strings";
+    EXPECT_EQ(queue.size() + queue.droppedCount(), offered);
+    // The characters alone of what it kept stay within the bound.
+    EXPECT_LE(queue.size() * length, ofxOscMaxQueuedBytes);
+    EXPECT_GT(queue.size() * length, ofxOscMaxQueuedBytes - ofxOscMaxQueuedBytes / 8);
+}
+
 // The largest datagram of int32s: 4 bytes of address, 820 of type tags, 818 arguments.
 std::string largestIntsDatagram(std::int32_t first) {
     std::string arguments;
@@ -149,6 +219,10 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(queue.size(), queued);
+    if (heapBefore == 0) {
+        GTEST_SKIP() << "the allocator says nothing of its heap (as under the sanitizers): the "
+                        "check that the bytes counted are the bytes the heap holds was left out";
+    }
 }
 
 }  // namespace

@@ -2,10 +2,17 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -110,6 +117,52 @@ TEST_F(Receiver, ShutsDownWithMessagesQueuedAndFreesThePort) {
     receiver.reset();
     const oscudp::Socket again(port);
     EXPECT_TRUE(again.isBound());
+}
+
+// The CPU time, in seconds, of each thread of this process named name, by thread id. A thread
+// just joined may still be listed for a moment.
+std::map<std::string, double> cpuOfThreadsNamed(const std::string& name) {
+    std::map<std::string, double> found;
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string threadName;
+        if (!std::getline(comm, threadName) || threadName != name) continue;
+        std::ifstream stat(task.path() / "stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)),
+                               std::istreambuf_iterator<char>());
+        // The fields after the name: the state, then utime and stime at the 12th and 13th.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::vector<std::string> field;
+        for (std::string word; fields >> word;) field.push_back(word);
+        if (field.size() < 13) continue;
+        found[task.path().filename().string()] =
+            double(std::stoull(field[11]) + std::stoull(field[12])) / ticksPerSecond;
+    }
+    return found;
+}
+
+TEST_F(Receiver, WaitsWithoutSpendingTheProcessorWhileNothingArrives) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (cpuOfThreadsNamed("osc-receive").empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::map<std::string, double> before = cpuOfThreadsNamed("osc-receive");
+    ASSERT_FALSE(before.empty()) << "no receive thread named osc-receive";
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::map<std::string, double> after = cpuOfThreadsNamed("osc-receive");
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double spent = 0;
+    for (const auto& [thread, seconds] : after) {
+        if (before.count(thread) != 0) spent += seconds - before.at(thread);
+    }
+    // A thread that polls without waiting takes a whole core, a waiting one next to nothing:
+    // a tenth of the time leaves a wide margin either way.
+    EXPECT_LT(spent, wall / 10) << "the idle receive thread used " << std::fixed
+                                << std::setprecision(2) << spent << " s of CPU in " << wall << " s";
 }
 
 TEST(ReceiverStart, StopsCleanlyEvenRightAfterItStarted) {
