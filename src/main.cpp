@@ -13,9 +13,10 @@
 #include "testApp.h"
 
 namespace {
+// The second form is every option together, in the form help2man reads for the manual page.
 const char* const usageLine =
     "Usage: embertrail [--max-trail N]\n"
-    "                  [--port N] [--multicast GROUP] [--region X0,Y0,X1,Y1]";
+    "  or:  embertrail [OPTION]...";
 const std::size_t largestTrailLimit = 100000000;
 
 const char* const helpText =
