@@ -10,11 +10,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -178,6 +180,62 @@ private:
     int fd = -1;
 };
 
+// A socket beside a screen's, on its port in its namespace and joined to the group: when each
+// datagram reached that host, before the program's frame takes it.
+class HostWatch {
+public:
+    explicit HostWatch(const netns::Namespace& host) {
+        host.runInside([&] {
+            fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            const int bufferBytes = 4 << 20;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_port = htons(12345);
+            ip_mreq membership{};
+            inet_pton(AF_INET, group.c_str(), &membership.imr_multiaddr);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) !=
+                    0) {
+                throw std::runtime_error("cannot watch the group in " + host.name());
+            }
+        });
+        reader = std::thread([this] {
+            char datagram[4096];
+            while (!stopped) {
+                pollfd waiting{fd, POLLIN, 0};
+                if (poll(&waiting, 1, 50) != 1) continue;
+                if (recv(fd, datagram, sizeof datagram, 0) < 0) continue;
+                const std::int64_t at = nowNanoseconds();
+                std::lock_guard<std::mutex> lock(mutex);
+                arrivals.push_back(at);
+            }
+        });
+    }
+    ~HostWatch() {
+        stopped = true;
+        reader.join();
+        close(fd);
+    }
+    HostWatch(const HostWatch&) = delete;
+    HostWatch& operator=(const HostWatch&) = delete;
+
+    //! When each datagram came, in the order they came.
+    std::vector<std::int64_t> arrived() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return arrivals;
+    }
+
+private:
+    int fd = -1;
+    std::atomic<bool> stopped{false};
+    std::thread reader;
+    std::mutex mutex;
+    std::vector<std::int64_t> arrivals;
+};
+
 struct Stream {
     const char* name;
     double datagramsPerSecond;
@@ -203,12 +261,43 @@ struct Figures {
     std::vector<int> lost;
     // The slowest screen's median frame while the stream came.
     double frame = -1;
+    // From the send until the datagram reached the last host, when hosts were watched.
+    double hostsP50 = -1;
+    double hostsP99 = -1;
+    int hostsMissed = 0;
 };
+
+// When each datagram had reached every watched host. Over one bridge datagrams keep their
+// order, so the k-th to arrive is the k-th sent.
+void timeHosts(std::vector<std::unique_ptr<HostWatch>>& hosts,
+               const std::vector<std::int64_t>& sentAt, Figures& figures) {
+    std::vector<std::vector<std::int64_t>> arrivals;
+    for (const auto& host : hosts) {
+        arrivals.push_back(host->arrived());
+        figures.hostsMissed += int(sentAt.size()) - int(arrivals.back().size());
+    }
+    std::vector<double> reachedHosts;
+    for (std::size_t k = 0; k < sentAt.size(); ++k) {
+        std::int64_t last = 0;
+        bool everywhere = true;
+        for (const auto& times : arrivals) {
+            if (k >= times.size()) {
+                everywhere = false;
+            } else {
+                last = std::max(last, times[k]);
+            }
+        }
+        if (everywhere) reachedHosts.push_back(double(last - sentAt[k]) * 1e-9);
+    }
+    figures.hostsP50 = statistics::percentile(reachedHosts, 0.5);
+    figures.hostsP99 = statistics::percentile(reachedHosts, 0.99);
+}
 
 // Sends the stream, its cursor ids from firstId on, and reads when each datagram's cursors
 // were echoed on every screen.
 Figures measure(std::vector<std::unique_ptr<Screen>>& screens, const Tracker& tracker,
-                const Stream& stream, int firstId) {
+                const Stream& stream, int firstId,
+                std::vector<std::unique_ptr<HostWatch>>* hosts = nullptr) {
     std::vector<std::int64_t> sentAt(std::size_t(stream.datagrams));
     const std::int64_t began = nowNanoseconds();
     const auto start = Clock::now();
@@ -256,6 +345,7 @@ Figures measure(std::vector<std::unique_ptr<Screen>>& screens, const Tracker& tr
     for (const auto& screen : screens) {
         figures.frame = std::max(figures.frame, screen->medianFrameSeconds(began));
     }
+    if (hosts != nullptr) timeHosts(*hosts, sentAt, figures);
     figures.p50 = statistics::percentile(reachedAll, 0.5);
     figures.p99 = statistics::percentile(reachedAll, 0.99);
     figures.worst = statistics::percentile(reachedAll, 1.0);
@@ -303,8 +393,12 @@ int main() {
                     return 1;
                 }
             }
+            std::vector<std::unique_ptr<HostWatch>> hosts;
+            for (int i = 0; i < screenCount; ++i) {
+                hosts.push_back(std::make_unique<HostWatch>(network.member(i)));
+            }
             const Tracker tracker(network.hub(), group);
-            wall = measure(screens, tracker, stream, nextId);
+            wall = measure(screens, tracker, stream, nextId, &hosts);
             nextId += stream.datagrams * stream.cursors;
             for (const auto& screen : screens) errors += screen->standardError();
         }
@@ -326,6 +420,9 @@ int main() {
             stream.name, screenCount, benchsummary::duration(wall.p50).c_str(),
             benchsummary::duration(wall.p99).c_str(), benchsummary::duration(wall.worst).c_str(),
             lostText(wall, stream.datagrams).c_str(), benchsummary::duration(wall.frame).c_str());
+        std::printf("    to every host's socket: p50 %s, p99 %s; missed %d\n",
+                    benchsummary::duration(wall.hostsP50).c_str(),
+                    benchsummary::duration(wall.hostsP99).c_str(), wall.hostsMissed);
         std::printf(
             "    to one screen's address: p50 %s, p99 %s, worst %s; lost %s; frame %s\n",
             benchsummary::duration(alone.p50).c_str(), benchsummary::duration(alone.p99).c_str(),
@@ -339,6 +436,8 @@ int main() {
         benchsummary::row(name + ", p99 to all", benchsummary::duration(wall.p99),
                           benchsummary::duration(alone.p99) + " to one",
                           benchsummary::times(wall.p99 / alone.p99), "-", "-");
+        benchsummary::row(name + ", to every host", benchsummary::duration(wall.hostsP50),
+                          "p99 " + benchsummary::duration(wall.hostsP99), "-", "-", "-");
         benchsummary::row(name + ", lost", lostText(wall, stream.datagrams),
                           lostText(alone, stream.datagrams), "-", "-", "-");
     }

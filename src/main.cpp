@@ -14,9 +14,10 @@
 #include "testApp.h"
 
 namespace {
+// The second form is every option together, in the form help2man reads for the manual page.
 const char* const usageLine =
-    "Usage: embertrail [--max-trail N] [--window WxH]\n"
-    "                  [--port N] [--multicast GROUP] [--region X0,Y0,X1,Y1]";
+    "Usage: embertrail [--max-trail N]\n"
+    "  or:  embertrail [OPTION]...";
 const std::size_t largestTrailLimit = 100000000;
 // Mesa draws into no larger a viewport (its GL_MAX_VIEWPORT_DIMS), and a side of an X window
 // stops at 32767 anyway.

@@ -27,8 +27,7 @@ shellrun::Result runWithoutDisplay(const std::string& arguments) {
 TEST(CommandLine, HelpAndVersionAnswerWithoutOpeningAnything) {
     const shellrun::Result help = runWithoutDisplay("--help");
     EXPECT_EQ(help.status, 0) << help.err;
-    EXPECT_EQ(help.out.rfind("Usage: embertrail [--max-trail N] [--window WxH]\n", 0), 0u)
-        << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: embertrail [--max-trail N]\n", 0), 0u) << help.out;
     for (const char* part : {"--max-trail N", "--window WxH", "--port N", "--multicast GROUP",
                              "--region X0,Y0,X1,Y1", "--help", "--version", "/embertrail/clear"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
@@ -133,8 +132,7 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         EXPECT_TRUE(first.size() >= reason.size() &&
                     first.compare(first.size() - reason.size(), reason.size(), reason) == 0)
             << bad.arguments << ": " << run.err;
-        EXPECT_NE(run.err.find("Usage: embertrail [--max-trail N] [--window WxH]\n"),
-                  std::string::npos)
+        EXPECT_NE(run.err.find("Usage: embertrail [--max-trail N]\n"), std::string::npos)
             << bad.arguments;
     }
 }
