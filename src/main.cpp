@@ -79,6 +79,7 @@ std::size_t trailLimitFrom(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ofSanitizeStandardDescriptors();
     const std::size_t trailLimit = trailLimitFrom(argc, argv);
     ofAppGlutWindow window;
     ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);

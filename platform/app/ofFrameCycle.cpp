@@ -1,12 +1,12 @@
 #include "ofFrameCycle.h"
 
 #include <exception>
-#include <iostream>
 
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofRenderer.h"
 #include "ofScreenSetup.h"
+#include "ofStandardOutput.h"
 #include "ofUtils.h"
 
 namespace {
@@ -25,7 +25,7 @@ void ofFrameCycle::start() {
     try {
         state.app->setup();
     } catch (const std::exception& failure) {
-        std::cerr << ofTrimTrailingNewlines(failure.what()) << std::endl;
+        ofWriteLine(ofStandardStream::error, ofTrimTrailingNewlines(failure.what()));
         window.exitProcess(1);
         return;
     }

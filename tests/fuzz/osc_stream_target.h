@@ -53,5 +53,5 @@ constexpr std::size_t oscStreamByteBudget = std::size_t(4) << 20;
 //!   5-7  an update, then a redraw.
 //! Datagrams past the byte budget are not fed; a datagram step with less than its length left
 //! ends the input. After each step the run checks the receive path's rules (brokenRule).
-//! Standard output and error are discarded meanwhile. Main thread; not reentrant.
+//! Standard output is discarded meanwhile. Main thread; not reentrant.
 OscStreamOutcome runOscStream(const std::uint8_t* data, std::size_t size);

@@ -184,11 +184,12 @@ TEST_F(Drain, TheAccelerometerSetsTheTiltInOrderWhateverItCarries) {
         EXPECT_EQ(app.w, c.w);
         EXPECT_EQ(app.e, c.e);
         EXPECT_EQ(!errors.empty(), c.diagnosed) << errors;
+        // The values it lacks are named.
+        if (std::string(c.carries) == "one float") {
+            EXPECT_NE(errors.find("argument 1"), std::string::npos) << errors;
+            EXPECT_NE(errors.find("argument 2"), std::string::npos) << errors;
+        }
     }
-    send(message("/msaremote/accelerometer", "f", f32(0.3f)));
-    update();
-    EXPECT_NE(errors.find("argument 1"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("argument 2"), std::string::npos) << errors;
 }
 
 TEST_F(Drain, EchoLinesReadAsTheStreamWritesTheValues) {
