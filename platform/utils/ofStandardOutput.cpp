@@ -113,9 +113,15 @@ private:
                 continue;
             }
             // Refused by an older kernel, or the descriptor is no longer what it was (a test
-            // that moved it): looked at again.
+            // that moved it onto a file, which some file systems would refuse or make wait
+            // for): looked at again.
             if (errno == EOPNOTSUPP && stream.route == Route::noWait) {
-                stream.noWaitRefused = true;
+                stream.noWaitRefused = routeOf(stream) == Route::noWait;
+                stream.route = Route::unknown;
+                continue;
+            }
+            if (errno == EAGAIN && stream.route == Route::noWait &&
+                routeOf(stream) != Route::noWait) {
                 stream.route = Route::unknown;
                 continue;
             }

@@ -9,7 +9,8 @@ struct OscStreamOutcome {
     //! Datagrams handed to the receiver, repeats included.
     std::size_t datagramsFed = 0;
     std::size_t bytesFed = 0;
-    //! Messages the datagrams brought: queued, or dropped at the queue's bound.
+    //! Messages the datagrams brought: queued, or dropped (at the queue's bound, or for an
+    //! argument of a type the record cannot hold).
     std::size_t messagesArrived = 0;
     std::size_t messagesDropped = 0;
     //! Messages the updates found waiting and took.

@@ -225,6 +225,21 @@ TEST_F(Drain, EchoLinesReadAsTheStreamWritesTheValues) {
     }
 }
 
+// A line is formatted on the stack up to ofEchoFormat::stackBytes; a longer one, which only a
+// string value makes, moves to the heap whole. At the limit, one byte past it, and far past it
+// with values after the string.
+TEST(EchoLine, ALineLongerThanTheStackBufferIsWrittenWhole) {
+    for (const std::size_t length :
+         {ofEchoFormat::stackBytes - 4, ofEchoFormat::stackBytes - 3, std::size_t(1000)}) {
+        SCOPED_TRACE(length);
+        // "1 " + text + " 2" is the length of the text and four bytes more.
+        const std::string text(length, 'x');
+        testing::internal::CaptureStdout();
+        ofEchoLine(std::int32_t(1), text.c_str(), 2.5f);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "1 " + text + " 2.5\n");
+    }
+}
+
 TEST_F(Drain, OnlyTheExactAddressesAct) {
     const char* nearMisses[] = {
         "/TUIO/2Dcur",
