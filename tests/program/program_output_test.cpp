@@ -2,9 +2,11 @@
 // nobody reads, a pipe whose reader has gone, a full file system, a closed descriptor. None of
 // them may stop the frames, reception or exit, and every line written is whole.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,11 +318,15 @@ TEST_F(ProgramOutput, ALineCutByAFullFileSystemIsCountedAndTheNextStartsOnItsOwn
     start(output);
     if (HasFatalFailure()) return;
     {
-        // Everything the file system has left but the room in the echo file's last page.
-        std::ofstream fill(filler, std::ios::binary);
-        const std::string block(512, 'f');
-        while (fill.write(block.data(), block.size())) {
+        // Everything the file system has left but the room in the echo file's last page, so
+        // that the line crossing its end is cut.
+        const int fill = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string page(4096, 'f');
+        while (write(fill, page.data(), page.size()) > 0) {
         }
+        while (write(fill, "f", 1) > 0) {
+        }
+        close(fill);
     }
     std::vector<std::string> sent;
     const auto sendCursors = [&](int from, int to) {
@@ -404,6 +410,45 @@ TEST(StandardOutput, EchoResumesOnceWritesSucceedAgain) {
     text << written.rdbuf();
     std::remove(path.c_str());
     EXPECT_EQ(text.str(), "3 0.5 0.25\n4 0.5 0.25\n5 0.5 0.25\n");
+}
+
+// The writes of one process whose standard output is a file it may not grow past 40 bytes,
+// then may again, as a full file system that is emptied: the write that crosses the bound is
+// cut, and the rest of that line is dropped and counted; the next line starts on its own.
+TEST(StandardOutput, ALineCutShortIsCountedAndTheNextStartsOnALineOfItsOwn) {
+    const std::string path = testing::TempDir() + "embertrail-cut-" + std::to_string(getpid());
+    const std::string errors = path + ".err";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int error = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDOUT_FILENO);
+        dup2(error, STDERR_FILENO);
+        // Past the bound a write fails with EFBIG rather than ending the process.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit size{};
+        getrlimit(RLIMIT_FSIZE, &size);
+        const rlimit bounded{40, size.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &bounded);
+        // 11 bytes a line: three fit, the fourth is cut after 7 bytes, two more fail.
+        for (int i = 0; i < 6; ++i) ofEchoLine(i, 0.5f, 0.25f);
+        setrlimit(RLIMIT_FSIZE, &size);
+        for (int i = 6; i < 8; ++i) ofEchoLine(i, 0.5f, 0.25f);
+        ofReportUnwrittenLines();
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string written = shellrun::slurp(path);
+    const std::string said = shellrun::slurp(errors);
+    std::remove(path.c_str());
+    std::remove(errors.c_str());
+    EXPECT_EQ(written, "0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n3 0.5 0\n6 0.5 0.25\n7 0.5 0.25\n");
+    EXPECT_NE(said.find("embertrail: writing standard output failed: lost 3 echo lines\n"),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace
