@@ -2,9 +2,9 @@
 // nobody reads, a pipe whose reader has gone, a full file system, a closed descriptor. None of
 // them may stop the frames, reception or exit, and every line written is whole.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,6 +80,16 @@ int count(const std::string& text, const std::string& part) {
         ++found;
     }
     return found;
+}
+
+// The counts said after each "prefix" in text, added up.
+int countsAfter(const std::string& text, const std::string& prefix) {
+    int total = 0;
+    for (std::size_t at = text.find(prefix); at != std::string::npos;
+         at = text.find(prefix, at + 1)) {
+        total += std::atoi(text.c_str() + at + prefix.size());
+    }
+    return total;
 }
 
 class ProgramOutput : public ::testing::Test {
@@ -292,12 +302,7 @@ TEST_F(ProgramOutput, DropsInTheLastSecondAreSaidAtExit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     expectEscapeAnswered();
     const std::string error = program->standardError();
-    const std::regex said("ofxOscReceiver: malformed OSC packet, dropped ([0-9]+) datagrams?\n");
-    int dropped = 0;
-    for (std::sregex_iterator line(error.begin(), error.end(), said), end; line != end; ++line) {
-        dropped += std::stoi((*line)[1]);
-    }
-    EXPECT_EQ(dropped, 6) << error;
+    EXPECT_EQ(countsAfter(error, "ofxOscReceiver: malformed OSC packet, dropped "), 6) << error;
 }
 
 // Standard output a file on a small file system that fills, mid-line, and is then emptied:
@@ -375,11 +380,7 @@ TEST_F(ProgramOutput, ALineCutByAFullFileSystemIsCountedAndTheNextStartsOnItsOwn
     EXPECT_GT(whole, 0);
     EXPECT_NE(written.find(sent.back() + "\n"), std::string::npos) << "echo did not resume";
     const std::string error = program->standardError();
-    const std::regex said("writing standard output failed: lost ([0-9]+) echo lines?");
-    int lost = 0;
-    for (std::sregex_iterator count(error.begin(), error.end(), said), end; count != end; ++count) {
-        lost += std::stoi((*count)[1]);
-    }
+    const int lost = countsAfter(error, "writing standard output failed: lost ");
     EXPECT_GT(lost, 0) << error;
     // Each message's line is whole in the file, or counted as lost: the cut one among them.
     EXPECT_EQ(whole + lost, int(sent.size())) << error;
