@@ -14,25 +14,31 @@ namespace {
 enum class Diagnostic { outOfRange, floatTruncated, int32Converted, notANumber, notAString };
 
 // A program that reads a mistyped argument reads it in every message, and a sender sends
-// hundreds a second: each diagnostic, for each getter, argument and type found, is said at
-// most once a second, with how many more there were since. Any thread.
+// hundreds a second: each diagnostic, for each address, getter, argument and type found, is
+// said at most once a second, with how many more there were since. Any thread.
 void diagnose(Diagnostic kind, const char* reader, int index, ofxOscArgType found,
-              const std::string& text) {
+              const std::string& address, const std::string& text) {
     struct Kind {
         // The reader's name as written in this file: one literal each.
         const char* reader;
         Diagnostic diagnostic;
         int index;
         ofxOscArgType found;
+        std::string address;
         bool operator<(const Kind& other) const {
-            return std::tie(reader, diagnostic, index, found) <
-                   std::tie(other.reader, other.diagnostic, other.index, other.found);
+            return std::tie(reader, diagnostic, index, found, address) <
+                   std::tie(other.reader, other.diagnostic, other.index, other.found,
+                            other.address);
         }
     };
+    // Addresses come from the network: past this many kinds, new ones share one count.
+    const std::size_t mostKinds = 1024;
     static std::mutex mutex;
     static std::map<Kind, ofOncePerSecond> counts;
     const std::lock_guard<std::mutex> held(mutex);
-    ofOncePerSecond& count = counts[{reader, kind, index, found}];
+    Kind key{reader, kind, index, found, address};
+    if (counts.size() >= mostKinds && counts.count(key) == 0) key = Kind{"", kind, 0, found, ""};
+    ofOncePerSecond& count = counts[key];
     count.add();
     const ofClock::time_point now = ofClock::now();
     const std::size_t due = count.due(now);
@@ -60,7 +66,7 @@ const char* typeName(ofxOscArgType type) {
 
 const ofxOscMessage::Argument* ofxOscMessage::argumentAt(int index, const char* reader) const {
     if (index >= 0 && index < getNumArgs()) return &arguments[std::size_t(index)];
-    diagnose(Diagnostic::outOfRange, reader, index, OFXOSC_TYPE_NONE,
+    diagnose(Diagnostic::outOfRange, reader, index, OFXOSC_TYPE_NONE, address,
              "index " + std::to_string(index) + " is out of range, " + address + " has " +
                  std::to_string(getNumArgs()) + " arguments");
     return nullptr;
@@ -84,7 +90,7 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
         case OFXOSC_TYPE_INT32:
             return std::get<std::int32_t>(*argument);
         case OFXOSC_TYPE_FLOAT:
-            diagnose(Diagnostic::floatTruncated, "getArgAsInt32", index, type,
+            diagnose(Diagnostic::floatTruncated, "getArgAsInt32", index, type, address,
                      "warning: argument " + std::to_string(index) + " is a float, truncating it");
             // Senders put anything in a datagram: a float outside the int32 range takes the
             // nearest bound, and one that is not a number gives 0.
@@ -93,7 +99,7 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
         case OFXOSC_TYPE_NONE:
             break;
     }
-    diagnose(Diagnostic::notANumber, "getArgAsInt32", index, type,
+    diagnose(Diagnostic::notANumber, "getArgAsInt32", index, type, address,
              "error: argument " + std::to_string(index) + " is " + typeName(type) +
                  ", not a number; reading 0");
     return 0;
@@ -106,14 +112,14 @@ float ofxOscMessage::getArgAsFloat(int index) const {
         case OFXOSC_TYPE_FLOAT:
             return std::get<float>(*argument);
         case OFXOSC_TYPE_INT32:
-            diagnose(Diagnostic::int32Converted, "getArgAsFloat", index, type,
+            diagnose(Diagnostic::int32Converted, "getArgAsFloat", index, type, address,
                      "warning: argument " + std::to_string(index) + " is an int32, converting it");
             return float(std::get<std::int32_t>(*argument));
         case OFXOSC_TYPE_STRING:
         case OFXOSC_TYPE_NONE:
             break;
     }
-    diagnose(Diagnostic::notANumber, "getArgAsFloat", index, type,
+    diagnose(Diagnostic::notANumber, "getArgAsFloat", index, type, address,
              "error: argument " + std::to_string(index) + " is " + typeName(type) +
                  ", not a number; reading 0");
     return 0;
@@ -123,7 +129,7 @@ std::string ofxOscMessage::getArgAsString(int index) const {
     const Argument* argument = argumentAt(index, "getArgAsString");
     const ofxOscArgType type = typeOf(argument);
     if (type == OFXOSC_TYPE_STRING) return std::get<std::string>(*argument);
-    diagnose(Diagnostic::notAString, "getArgAsString", index, type,
+    diagnose(Diagnostic::notAString, "getArgAsString", index, type, address,
              "error: argument " + std::to_string(index) + " is " + typeName(type) +
                  ", not a string; reading \"\"");
     return "";
