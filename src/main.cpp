@@ -215,6 +215,7 @@ startOptions optionsFrom(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ofSanitizeStandardDescriptors();
     const startOptions chosen = optionsFrom(argc, argv);
     ofAppGlutWindow window;
     if (chosen.window) {

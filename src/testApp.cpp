@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <string>
 
 namespace {
@@ -34,7 +33,9 @@ void stepThinningOldest(std::vector<particle>& particles, std::size_t limit, Ste
 
 void testApp::setup() {
     ofBackground(255, 100, 0);
-    std::cout << "listening for osc messages on port " << oscPort << "\n";
+    // Through the echo's writer, so that it comes before the first echo line and, like them,
+    // is dropped rather than waited for when nobody reads.
+    ofEchoLine("listening for osc messages on port", oscPort);
     receiver.setup(oscPort, multicastGroup);
     mouseX = 0;
     mouseY = 0;

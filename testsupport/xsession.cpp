@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -211,22 +213,44 @@ ProgramRun::ProgramRun(const XvfbSession& session, const std::string& program,
 
 ProgramRun::ProgramRun(const XvfbSession& session, const std::vector<std::string>& command,
                        const std::string& outputTo)
+    : ProgramRun(session, command, [&outputTo] {
+          ProgramStreams streams;
+          streams.outputTo = outputTo;
+          return streams;
+      }()) {}
+
+ProgramRun::ProgramRun(const XvfbSession& session, const std::vector<std::string>& command,
+                       const ProgramStreams& streams)
     : outputPath(temporaryPath("out")), errorPath(temporaryPath("err")) {
     // Built before the fork: the child only execs.
     std::vector<char*> arguments;
     for (const std::string& argument : command)
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
+    const auto openStream = [](const std::string& to, const std::string& collected) {
+        return to.empty() ? open(collected.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                          : open(to.c_str(), O_WRONLY);
+    };
     childPid = fork();
     if (childPid == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = outputTo.empty()
-                            ? open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                            : open(outputTo.c_str(), O_WRONLY);
-        const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = openStream(streams.outputTo, outputPath);
+        const int err = openStream(streams.errorTo, errorPath);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        for (const int opened : {in, out, err}) {
+            if (opened > 2) close(opened);
+        }
+        if (streams.extraOpen > 0) {
+            rlimit files{};
+            getrlimit(RLIMIT_NOFILE, &files);
+            files.rlim_cur = std::max<rlim_t>(files.rlim_cur, rlim_t(streams.extraOpen) + 64);
+            setrlimit(RLIMIT_NOFILE, &files);
+            for (int i = 0; i < streams.extraOpen; ++i) open("/dev/null", O_RDONLY);
+        }
+        if (streams.outputClosed) close(1);
+        if (streams.errorClosed) close(2);
         setenv("DISPLAY", session.display().c_str(), 1);
         execv(arguments[0], arguments.data());
         _exit(127);

@@ -68,6 +68,20 @@ private:
     std::string launcherWords;
 };
 
+//! Where a run's standard streams go, and what else it starts with open.
+struct ProgramStreams {
+    //! A path opened for writing (a pipe's name, a device, a file) for standard output or
+    //! error; "" to collect it.
+    std::string outputTo;
+    std::string errorTo;
+    //! Started with the descriptor closed: nothing to collect then.
+    bool outputClosed = false;
+    bool errorClosed = false;
+    //! Descriptors left open on /dev/null past the three standard ones, the open-file limit
+    //! raised as far as it takes.
+    int extraOpen = 0;
+};
+
 //! One run of a program on an X server, its standard output and error collected in files.
 class ProgramRun {
 public:
@@ -79,6 +93,9 @@ public:
     //! Starts command[0] with the arguments that follow it, its output as above.
     ProgramRun(const XvfbSession& session, const std::vector<std::string>& command,
                const std::string& outputTo = "");
+    //! Starts command[0] with the arguments that follow it, its streams as streams says.
+    ProgramRun(const XvfbSession& session, const std::vector<std::string>& command,
+               const ProgramStreams& streams);
     //! Kills the program if it is still running.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;

@@ -92,6 +92,11 @@ mkdir -p "$artifacts"
 cd "$build"
 failed=""
 # fuzzer, working corpus, seeds, regressions, artifact name prefix, longest input, time-out (s)
+#
+# The targets' own output is closed (-close_fd_mask=3): every input is a fresh scene whose
+# receiver says its first drop for each reason, which at thousands of inputs a second would fill
+# the logs. libFuzzer's lines and the sanitizers' reports still show; the rule a stream input
+# broke shows when the artifact is run again alone: ./tests/fuzz/osc_stream_fuzzer ARTIFACT.
 run_target() {
     mkdir -p "$root/$build/$2"
     parallel=""
@@ -99,13 +104,20 @@ run_target() {
     echo "fuzz: $1 for $share s"
     # shellcheck disable=SC2086
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 "./tests/fuzz/$1" $parallel \
-        -max_total_time="$share" -timeout="$7" -rss_limit_mb=2048 -max_len="$6" \
+        -max_total_time="$share" -timeout="$7" -rss_limit_mb=2048 -max_len="$6" -close_fd_mask=3 \
         -dict="$root/tests/fuzz/osc.dict" -artifact_prefix="$root/$artifacts/$5" \
         -print_final_stats=1 "$root/$build/$2" "$root/tests/fuzz/$3" "$root/tests/fuzz/$4" ||
         failed="$failed $1"
 }
 run_target osc_packet_fuzzer corpus corpus regressions "" 4098 1
-run_target osc_stream_fuzzer stream-corpus stream-corpus stream-regressions stream- 16384 10
+# A stream input's work is bounded (4 MiB of datagrams, the queue's 50 000 messages, the trail
+# cleared past 1000 points after each update): the heaviest seed, a full queue of cursors
+# drained and drawn, runs in 2.6 s under the sanitizers on a machine with every core busy
+# (the fourteen seeds together in 0.4 s uninstrumented), and the heaviest input found so far
+# in 0.55 s uninstrumented but 18 to 23 s under the sanitizers on a loaded machine, past
+# libFuzzer's default of 10. 60 s leaves room for that and still ends a real hang, which never
+# ends, within a minute.
+run_target osc_stream_fuzzer stream-corpus stream-corpus stream-regressions stream- 16384 60
 if [ -n "$failed" ]; then
     echo "fuzz: failed:$failed; the inputs are in $artifacts/" >&2
     exit 1

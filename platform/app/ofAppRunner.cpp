@@ -11,6 +11,7 @@
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
 #include "ofFrameCycle.h"
+#include "ofStandardOutput.h"
 #include "ofUtils.h"
 
 namespace {
@@ -73,7 +74,10 @@ void ofExitCallback() {
     ofBaseApp* app = state.app;
     state.app = nullptr;
     app->exit();
+    // The receiver goes with the app and says its last drops; then the lines that could not
+    // be written are counted, however recently that was said.
     delete app;
+    ofReportUnwrittenLines();
 }
 
 int ofGetWidth() { return ofGetRunnerState().width; }

@@ -1,12 +1,12 @@
 #include "ofFrameCycle.h"
 
 #include <exception>
-#include <iostream>
 
 #include "ofBaseApp.h"
 #include "ofRenderer.h"
 #include "ofRunnerState.h"
 #include "ofScreenSetup.h"
+#include "ofStandardOutput.h"
 #include "ofUtils.h"
 
 namespace {
@@ -32,7 +32,7 @@ void ofFrameCycle::start() {
     try {
         state.app->setup();
     } catch (const std::exception& failure) {
-        std::cerr << ofTrimTrailingNewlines(failure.what()) << std::endl;
+        ofWriteLine(ofStandardStream::error, ofTrimTrailingNewlines(failure.what()));
         window.exitProcess(1);
         return;
     }

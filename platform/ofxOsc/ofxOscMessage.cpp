@@ -1,10 +1,54 @@
 #include "ofxOscMessage.h"
 
-#include <iostream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 
+#include "ofOncePerSecond.h"
+#include "ofStandardOutput.h"
 #include "ofUtils.h"
 
 namespace {
+// What a getter says when it reads something other than what was asked for.
+enum class Diagnostic { outOfRange, floatTruncated, int32Converted, notANumber, notAString };
+
+// A program that reads a mistyped argument reads it in every message, and a sender sends
+// hundreds a second: each diagnostic, for each address, getter, argument and type found, is
+// said at most once a second, with how many more there were since. Any thread.
+void diagnose(Diagnostic kind, const char* reader, int index, ofxOscArgType found,
+              const std::string& address, const std::string& text) {
+    struct Kind {
+        // The reader's name as written in this file: one literal each.
+        const char* reader;
+        Diagnostic diagnostic;
+        int index;
+        ofxOscArgType found;
+        std::string address;
+        bool operator<(const Kind& other) const {
+            return std::tie(reader, diagnostic, index, found, address) <
+                   std::tie(other.reader, other.diagnostic, other.index, other.found,
+                            other.address);
+        }
+    };
+    // Addresses come from the network: past this many kinds, new ones share one count.
+    const std::size_t mostKinds = 1024;
+    static std::mutex mutex;
+    static std::map<Kind, ofOncePerSecond> counts;
+    const std::lock_guard<std::mutex> held(mutex);
+    Kind key{reader, kind, index, found, address};
+    if (counts.size() >= mostKinds && counts.count(key) == 0) key = Kind{"", kind, 0, found, ""};
+    ofOncePerSecond& count = counts[key];
+    count.add();
+    const ofClock::time_point now = ofClock::now();
+    const std::size_t due = count.due(now);
+    if (due == 0) return;
+    count.said(now);
+    std::string line = std::string("ofxOscMessage::") + reader + ": " + text;
+    if (due > 1) line += " (and " + std::to_string(due - 1) + " more like it)";
+    ofWriteLine(ofStandardStream::error, line);
+}
+
 const char* typeName(ofxOscArgType type) {
     switch (type) {
         case OFXOSC_TYPE_INT32:
@@ -22,8 +66,9 @@ const char* typeName(ofxOscArgType type) {
 
 const ofxOscMessage::Argument* ofxOscMessage::argumentAt(int index, const char* reader) const {
     if (index >= 0 && index < getNumArgs()) return &arguments[std::size_t(index)];
-    std::cerr << "ofxOscMessage::" << reader << ": index " << index << " is out of range, "
-              << address << " has " << getNumArgs() << " arguments" << std::endl;
+    diagnose(Diagnostic::outOfRange, reader, index, OFXOSC_TYPE_NONE, address,
+             "index " + std::to_string(index) + " is out of range, " + address + " has " +
+                 std::to_string(getNumArgs()) + " arguments");
     return nullptr;
 }
 
@@ -45,8 +90,8 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
         case OFXOSC_TYPE_INT32:
             return std::get<std::int32_t>(*argument);
         case OFXOSC_TYPE_FLOAT:
-            std::cerr << "ofxOscMessage::getArgAsInt32: warning: argument " << index
-                      << " is a float, truncating it" << std::endl;
+            diagnose(Diagnostic::floatTruncated, "getArgAsInt32", index, type, address,
+                     "warning: argument " + std::to_string(index) + " is a float, truncating it");
             // Senders put anything in a datagram: a float outside the int32 range takes the
             // nearest bound, and one that is not a number gives 0.
             return ofTruncateToInt(std::get<float>(*argument));
@@ -54,8 +99,9 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
         case OFXOSC_TYPE_NONE:
             break;
     }
-    std::cerr << "ofxOscMessage::getArgAsInt32: error: argument " << index << " is "
-              << typeName(type) << ", not a number; reading 0" << std::endl;
+    diagnose(Diagnostic::notANumber, "getArgAsInt32", index, type, address,
+             "error: argument " + std::to_string(index) + " is " + typeName(type) +
+                 ", not a number; reading 0");
     return 0;
 }
 
@@ -66,15 +112,16 @@ float ofxOscMessage::getArgAsFloat(int index) const {
         case OFXOSC_TYPE_FLOAT:
             return std::get<float>(*argument);
         case OFXOSC_TYPE_INT32:
-            std::cerr << "ofxOscMessage::getArgAsFloat: warning: argument " << index
-                      << " is an int32, converting it" << std::endl;
+            diagnose(Diagnostic::int32Converted, "getArgAsFloat", index, type, address,
+                     "warning: argument " + std::to_string(index) + " is an int32, converting it");
             return float(std::get<std::int32_t>(*argument));
         case OFXOSC_TYPE_STRING:
         case OFXOSC_TYPE_NONE:
             break;
     }
-    std::cerr << "ofxOscMessage::getArgAsFloat: error: argument " << index << " is "
-              << typeName(type) << ", not a number; reading 0" << std::endl;
+    diagnose(Diagnostic::notANumber, "getArgAsFloat", index, type, address,
+             "error: argument " + std::to_string(index) + " is " + typeName(type) +
+                 ", not a number; reading 0");
     return 0;
 }
 
@@ -82,8 +129,9 @@ std::string ofxOscMessage::getArgAsString(int index) const {
     const Argument* argument = argumentAt(index, "getArgAsString");
     const ofxOscArgType type = typeOf(argument);
     if (type == OFXOSC_TYPE_STRING) return std::get<std::string>(*argument);
-    std::cerr << "ofxOscMessage::getArgAsString: error: argument " << index << " is "
-              << typeName(type) << ", not a string; reading \"\"" << std::endl;
+    diagnose(Diagnostic::notAString, "getArgAsString", index, type, address,
+             "error: argument " + std::to_string(index) + " is " + typeName(type) +
+                 ", not a string; reading \"\"");
     return "";
 }
 

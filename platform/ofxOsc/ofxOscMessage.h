@@ -10,6 +10,22 @@
 //! The argument types a message can hold.
 enum ofxOscArgType { OFXOSC_TYPE_NONE, OFXOSC_TYPE_INT32, OFXOSC_TYPE_FLOAT, OFXOSC_TYPE_STRING };
 
+//! The type an OSC type tag stands for when a message can hold it, OFXOSC_TYPE_NONE for every
+//! other tag: the one list of the types taken, which the packet checks, the parser and the
+//! message record follow.
+constexpr ofxOscArgType ofxOscArgTypeOfTag(char tag) {
+    switch (tag) {
+        case 'i':
+            return OFXOSC_TYPE_INT32;
+        case 'f':
+            return OFXOSC_TYPE_FLOAT;
+        case 's':
+            return OFXOSC_TYPE_STRING;
+        default:
+            return OFXOSC_TYPE_NONE;
+    }
+}
+
 //! One received OSC message: its address, int32/float32/string arguments and sender.
 //! A plain value: each thread works on its own copies, and a copy or a move is all it takes
 //! to hand one over.

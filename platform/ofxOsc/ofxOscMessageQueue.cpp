@@ -1,37 +1,26 @@
 #include "ofxOscMessageQueue.h"
 
-#include <iostream>
-#include <string>
 #include <utility>
-
-ofxOscMessageQueue::ofxOscMessageQueue()
-    : fullByCount("queue full at " + std::to_string(ofxOscMaxQueuedMessages) + " messages",
-                  "message"),
-      fullByBytes("queue full at " + std::to_string(ofxOscMaxQueuedBytes >> 20) + " MiB",
-                  "message") {}
 
 bool ofxOscMessageQueue::append(ofxOscMessage&& message) {
     const std::size_t bytes = message.heldBytes();
-    bool appended = false;
-    std::string said;
+    ofxOscDrops::Reason full;
     {
         const std::lock_guard<std::mutex> held(mutex);
         if (messages.size() >= ofxOscMaxQueuedMessages) {
-            fullByCount.add();
+            full = ofxOscDrops::queueFullByCount;
         } else if (queuedBytes + bytes > ofxOscMaxQueuedBytes) {
-            fullByBytes.add();
+            full = ofxOscDrops::queueFullByBytes;
         } else {
             messages.push_back({std::move(message), bytes});
             queuedBytes += bytes;
-            appended = true;
+            return true;
         }
-        // Drops that came after the last line are said by the first append a second later,
-        // dropped or not, so that a burst's tail is not kept back until the next burst.
-        said = takeDropLines();
     }
-    // Written outside the lock, so that the consumer never waits on the error stream.
-    if (!said.empty()) std::cerr << said << std::flush;
-    return appended;
+    // Counted and said outside the lock, so that the consumer never waits on either.
+    dropped.add(full);
+    dropped.report();
+    return false;
 }
 
 bool ofxOscMessageQueue::hasMessages() {
@@ -49,9 +38,9 @@ std::size_t ofxOscMessageQueue::heldBytes() {
     return queuedBytes;
 }
 
-std::size_t ofxOscMessageQueue::droppedCount() {
-    const std::lock_guard<std::mutex> held(mutex);
-    return fullByCount.total() + fullByBytes.total();
+std::size_t ofxOscMessageQueue::droppedCount() const {
+    return dropped.total(ofxOscDrops::queueFullByCount) +
+           dropped.total(ofxOscDrops::queueFullByBytes);
 }
 
 bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
@@ -69,15 +58,6 @@ bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
     return true;
 }
 
-void ofxOscMessageQueue::reportDrops() {
-    std::string said;
-    {
-        const std::lock_guard<std::mutex> held(mutex);
-        said = takeDropLines();
-    }
-    if (!said.empty()) std::cerr << said << std::flush;
-}
-
 void ofxOscMessageQueue::clear() {
     std::deque<Queued> dropped;
     {
@@ -85,8 +65,4 @@ void ofxOscMessageQueue::clear() {
         dropped.swap(messages);
         queuedBytes = 0;
     }
-}
-
-std::string ofxOscMessageQueue::takeDropLines() {
-    return fullByCount.takeLine() + fullByBytes.takeLine();
 }

@@ -4,7 +4,7 @@
 #include <deque>
 #include <mutex>
 
-#include "ofxOscDropCount.h"
+#include "ofxOscDrops.h"
 #include "ofxOscMessage.h"
 
 //! The most messages the queue holds. A sender faster than the frames would otherwise grow it
@@ -22,11 +22,9 @@ constexpr std::size_t ofxOscMaxQueuedBytes = std::size_t(64) << 20;
 //! One mutex guards it, held for one append, one length check or one take, never twice.
 class ofxOscMessageQueue {
 public:
-    ofxOscMessageQueue();
-
     //! Moves a complete message in at the back, or, when either bound is reached, drops and
-    //! counts it and says so on the error stream, at most once a second for each bound. False
-    //! when dropped. The receive thread, or any producer.
+    //! counts it in drops(), which says so. False when dropped. The receive thread, or any
+    //! producer.
     bool append(ofxOscMessage&& message);
     //! True when at least one message is queued. The consumer's thread.
     bool hasMessages();
@@ -35,20 +33,19 @@ public:
     //! The memory the queued messages hold, as the byte bound counts it. Any thread.
     std::size_t heldBytes();
     //! How many messages the bounds have dropped so far. Any thread.
-    std::size_t droppedCount();
+    std::size_t droppedCount() const;
     //! Gives the oldest message's address and sender to *target, appends its arguments to the
     //! target's, and drops it; false, target untouched, when the queue is empty. The
     //! consumer's thread.
     bool takeOldest(ofxOscMessage* target);
-    //! Says the drops not said yet, for each bound whose last line is a second old. Any thread.
-    void reportDrops();
     //! Drops every queued message unread. Any thread.
     void clear();
+    //! What the receive path feeding this queue has dropped, for every reason: the queue is
+    //! what its threads share. Any thread.
+    ofxOscDrops& drops() { return dropped; }
+    const ofxOscDrops& drops() const { return dropped; }
 
 private:
-    //! The lines for the drops to say now; the mutex is held.
-    std::string takeDropLines();
-
     // Each message with its heldBytes(), worked out before the lock is taken.
     struct Queued {
         ofxOscMessage message;
@@ -58,6 +55,5 @@ private:
     std::mutex mutex;
     std::deque<Queued> messages;
     std::size_t queuedBytes = 0;
-    ofxOscDropCount fullByCount;
-    ofxOscDropCount fullByBytes;
+    ofxOscDrops dropped;
 };

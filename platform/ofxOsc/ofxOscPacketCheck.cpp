@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ofxOscMessage.h"
+
 namespace {
 const std::size_t wordSize = 4;
 const char bundleTag[] = "#bundle";       // with its terminating NUL, the first 8 bytes of a bundle
@@ -32,11 +34,12 @@ std::size_t paddedStringSize(const char* data, std::size_t size, std::size_t off
 enum class TagKind { held, known, unknown };
 
 TagKind kindOfTag(char tag) {
+    if (ofxOscArgTypeOfTag(tag) != OFXOSC_TYPE_NONE) return TagKind::held;
+    // Every OSC 1.0 and 1.1 type: a message with one that is not held is sound, only left out.
     switch (tag) {
         case 'i':
         case 'f':
         case 's':
-            return TagKind::held;
         case 'T':
         case 'F':
         case 'N':
@@ -117,7 +120,7 @@ ofxOscMessageForm ofxOscClassifyMessage(const char* data, std::size_t size) {
 
     std::size_t offset = tagsOffset + tagsSize;
     for (const char* tag = tags; *tag != '\0'; ++tag) {
-        if (*tag == 's') {
+        if (ofxOscArgTypeOfTag(*tag) == OFXOSC_TYPE_STRING) {
             const std::size_t stringSize = paddedStringSize(data, size, offset);
             if (stringSize == 0) return ofxOscMessageForm::malformed;
             offset += stringSize;

@@ -3,33 +3,26 @@
 #include <ip/IpEndpointName.h>
 
 #include <exception>
-#include <iostream>
 #include <utility>
 
 #include "ofxOscPacketCheck.h"
 
-ofxOscPacketListener::ofxOscPacketListener(ofxOscMessageQueue& queue)
-    : queue(queue),
-      tooLarge("datagram over " + std::to_string(ofxOscMaxPacketBytes) + " bytes", "datagram"),
-      malformed("malformed OSC packet", "datagram"),
-      unsupported("argument type other than int32, float32 or string", "message") {}
-
-void ofxOscPacketListener::ProcessPacket(const char* data, int size, const IpEndpointName& sender) {
-    if (size <= 0) return;
-    takePacket(data, std::size_t(size), sender);
-}
+ofxOscPacketListener::ofxOscPacketListener(ofxOscMessageQueue& queue) : queue(queue) {}
 
 void ofxOscPacketListener::takePacket(const char* data, std::size_t size,
                                       const IpEndpointName& sender) {
     if (size == 0) return;
+    ofxOscDrops& drops = queue.drops();
     if (size > ofxOscMaxPacketBytes) {
-        tooLarge.add();
-    } else if (!queueMessages(data, size, sender)) {
-        malformed.add();
+        drops.add(ofxOscDrops::tooLarge);
+    } else if (queueMessages(data, size, sender)) {
+        drops.add(ofxOscDrops::unsupported, leftOut);
+    } else {
+        drops.add(ofxOscDrops::malformed);
     }
-    // The first drop for a reason is said at once; those a second after the last line wait
-    // for the next packet, or for the receive thread's next report.
-    reportDrops();
+    // The first drop for a reason is said at once; those less than a second after the last
+    // line wait for the first datagram a second later, or for the receive thread's report.
+    drops.report();
 }
 
 bool ofxOscPacketListener::queueMessages(const char* data, std::size_t size,
@@ -52,14 +45,13 @@ bool ofxOscPacketListener::queueMessages(const char* data, std::size_t size,
     try {
         osc::ReceivedPacket packet(data, int(size));
         if (packet.IsBundle()) {
-            ProcessBundle(osc::ReceivedBundle(packet), sender);
+            takeBundle(osc::ReceivedBundle(packet), sender);
         } else if (everyMessageSupported) {
-            ProcessMessage(osc::ReceivedMessage(packet), sender);
+            takeMessage(osc::ReceivedMessage(packet), sender);
         } else {
             ++leftOut;
         }
         for (ofxOscMessage& message : parsed) queue.append(std::move(message));
-        unsupported.add(leftOut);
     } catch (const std::exception&) {
         // Left to itself an exception would end the receive thread, and with it the program.
         // Parsing is over before the first append, so a malformed datagram adds nothing.
@@ -69,51 +61,52 @@ bool ofxOscPacketListener::queueMessages(const char* data, std::size_t size,
     return sound;
 }
 
-void ofxOscPacketListener::ProcessBundle(const osc::ReceivedBundle& bundle,
-                                         const IpEndpointName& sender) {
+void ofxOscPacketListener::takeBundle(const osc::ReceivedBundle& bundle,
+                                      const IpEndpointName& sender) {
     for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
         if (element->IsBundle()) {
-            ProcessBundle(osc::ReceivedBundle(*element), sender);
+            takeBundle(osc::ReceivedBundle(*element), sender);
         } else if (everyMessageSupported ||
                    ofxOscClassifyMessage(element->Contents(), std::size_t(element->Size())) ==
                        ofxOscMessageForm::supported) {
             // oscpack walks a message's arguments as soon as it is built, so a message with
             // other types is never handed to it.
-            ProcessMessage(osc::ReceivedMessage(*element), sender);
+            takeMessage(osc::ReceivedMessage(*element), sender);
         } else {
             ++leftOut;
         }
     }
 }
 
-void ofxOscPacketListener::ProcessMessage(const osc::ReceivedMessage& received,
-                                          const IpEndpointName& sender) {
+void ofxOscPacketListener::takeMessage(const osc::ReceivedMessage& received,
+                                       const IpEndpointName& sender) {
     ofxOscMessage message;
     message.setAddress(received.AddressPattern());
     message.setRemoteEndpoint(senderIp, sender.port);
     message.reserveArgs(std::size_t(received.ArgumentCount()));
     for (auto argument = received.ArgumentsBegin(); argument != received.ArgumentsEnd();
          ++argument) {
-        if (argument->IsInt32()) {
-            message.addIntArg(argument->AsInt32Unchecked());
-        } else if (argument->IsFloat()) {
-            message.addFloatArg(argument->AsFloatUnchecked());
-        } else if (argument->IsString()) {
-            message.addStringArg(argument->AsStringUnchecked());
-        } else {
-            // Only classified messages reach here; should one slip by, it is still left out.
-            ++leftOut;
-            return;
+        switch (ofxOscArgTypeOfTag(argument->TypeTag())) {
+            case OFXOSC_TYPE_INT32:
+                message.addIntArg(argument->AsInt32Unchecked());
+                break;
+            case OFXOSC_TYPE_FLOAT:
+                message.addFloatArg(argument->AsFloatUnchecked());
+                break;
+            case OFXOSC_TYPE_STRING:
+                message.addStringArg(argument->AsStringUnchecked());
+                break;
+            case OFXOSC_TYPE_NONE:
+                // Only classified messages reach here; should one slip by, it is still left out.
+                ++leftOut;
+                return;
         }
     }
     parsed.push_back(std::move(message));
 }
 
 ofxOscPacketListener::Drops ofxOscPacketListener::dropped() const {
-    return {tooLarge.total(), malformed.total(), unsupported.total()};
-}
-
-void ofxOscPacketListener::reportDrops() {
-    const std::string said = tooLarge.takeLine() + malformed.takeLine() + unsupported.takeLine();
-    if (!said.empty()) std::cerr << said << std::flush;
+    const ofxOscDrops& drops = queue.drops();
+    return {drops.total(ofxOscDrops::tooLarge), drops.total(ofxOscDrops::malformed),
+            drops.total(ofxOscDrops::unsupported)};
 }

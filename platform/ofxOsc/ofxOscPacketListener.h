@@ -1,12 +1,11 @@
 #pragma once
 
-#include <osc/OscPacketListener.h>
+#include <osc/OscReceivedElements.h>
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "ofxOscDropCount.h"
 #include "ofxOscMessage.h"
 #include "ofxOscMessageQueue.h"
 
@@ -18,8 +17,8 @@ constexpr std::size_t ofxOscMaxPacketBytes = 4096;
 
 //! Turns each datagram into messages for a queue: a message, or a bundle's messages in element
 //! order with nested bundles depth first; time tags are not waited for. What it drops it
-//! counts by reason and says on the error stream, at most once a second for each reason.
-class ofxOscPacketListener : public osc::OscPacketListener {
+//! counts by reason in the queue's drops, which say so.
+class ofxOscPacketListener {
 public:
     //! Messages go to queue, which must outlive the listener.
     explicit ofxOscPacketListener(ofxOscMessageQueue& queue);
@@ -28,8 +27,6 @@ public:
     //! OSC adds nothing, and a message with an argument the record cannot hold is left out
     //! alone; each is counted. An empty packet is no packet. Never throws. One thread at a
     //! time: the receive thread, or a test or fuzzer feeding bytes in its place.
-    void ProcessPacket(const char* data, int size, const IpEndpointName& sender) override;
-    //! ProcessPacket for a size that may not fit an int.
     void takePacket(const char* data, std::size_t size, const IpEndpointName& sender);
 
     //! What has been dropped so far, by reason.
@@ -38,20 +35,15 @@ public:
         std::size_t malformed;    // datagrams
         std::size_t unsupported;  // messages
     };
-    //! The drops so far. The listener's thread.
+    //! The drops so far. Any thread.
     Drops dropped() const;
-    //! Says the drops not said yet, for each reason whose last line is a second old. The
-    //! listener's thread.
-    void reportDrops();
-
-protected:
-    void ProcessBundle(const osc::ReceivedBundle& bundle, const IpEndpointName& sender) override;
-    void ProcessMessage(const osc::ReceivedMessage& message, const IpEndpointName& sender) override;
 
 private:
     //! Queues the messages of a packet of at most ofxOscMaxPacketBytes; false, nothing
     //! queued, when it is not sound OSC.
     bool queueMessages(const char* data, std::size_t size, const IpEndpointName& sender);
+    void takeBundle(const osc::ReceivedBundle& bundle, const IpEndpointName& sender);
+    void takeMessage(const osc::ReceivedMessage& message, const IpEndpointName& sender);
 
     ofxOscMessageQueue& queue;
     // The packet's messages, held back until the whole packet has parsed, and how many of its
@@ -63,7 +55,4 @@ private:
     // The latest sender's address, and as dotted-quad text for its messages.
     unsigned long senderAddress = 0;
     std::string senderIp;
-    ofxOscDropCount tooLarge;
-    ofxOscDropCount malformed;
-    ofxOscDropCount unsupported;
 };

@@ -3,15 +3,15 @@
 #include <ip/IpEndpointName.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "ofStandardOutput.h"
 #include "ofUtils.h"
 
-ofxOscReceiver::ofxOscReceiver()
-    : listener(queue), kernelDropped("socket receive buffer full", "datagram") {}
+ofxOscReceiver::ofxOscReceiver() : listener(queue) {}
 
 ofxOscReceiver::~ofxOscReceiver() {
     stopListening();
@@ -22,7 +22,7 @@ void ofxOscReceiver::setup(int port, const std::string& multicastGroup) {
     stopListening();
     socket = std::make_unique<ofxOscUdpSocket>(port, multicastGroup);
     kernelDropsSeen = socket->kernelDrops().value_or(0);
-    lastReport = Clock::now();
+    lastReport = ofClock::now();
     stopRequested = false;
     receiveThread = std::thread(&ofxOscReceiver::receiveUntilStopped, this);
 }
@@ -31,7 +31,9 @@ bool ofxOscReceiver::hasWaitingMessages() { return queue.hasMessages(); }
 
 std::size_t ofxOscReceiver::getNumWaitingMessages() { return queue.size(); }
 
-std::size_t ofxOscReceiver::getNumDroppedMessages() { return queue.droppedCount(); }
+std::size_t ofxOscReceiver::getNumDroppedMessages() {
+    return queue.droppedCount() + queue.drops().total(ofxOscDrops::unsupported);
+}
 
 bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) { return queue.takeOldest(message); }
 
@@ -56,29 +58,27 @@ void ofxOscReceiver::receiveUntilStopped() {
             } else {
                 socket->wait(reportInterval);
             }
-            reportDrops();
+            reportDrops(false);
         }
     } catch (const std::exception& failure) {
-        // The wait itself failed ("select failed"): nothing more can arrive, but the program
+        // The wait itself failed ("poll failed"): nothing more can arrive, but the program
         // goes on without remote input. The thread ends here, so this is said once.
-        std::cerr << "ofxOscReceiver: " << ofTrimTrailingNewlines(failure.what())
-                  << "; no more OSC messages will be received" << std::endl;
+        ofWriteLine(ofStandardStream::error,
+                    "ofxOscReceiver: " + ofTrimTrailingNewlines(failure.what()) +
+                        "; no more OSC messages will be received");
     }
 }
 
-void ofxOscReceiver::reportDrops() {
-    const Clock::time_point now = Clock::now();
-    if (now - lastReport < std::chrono::seconds(1)) return;
+void ofxOscReceiver::reportDrops(bool atExit) {
+    const ofClock::time_point now = ofClock::now();
+    if (!atExit && now - lastReport < std::chrono::seconds(1)) return;
     lastReport = now;
     if (const auto drops = socket->kernelDrops()) {
         // Unsigned: a count that wrapped past 2^32 still gives the drops since.
-        kernelDropped.add(*drops - kernelDropsSeen);
+        queue.drops().add(ofxOscDrops::receiveBufferFull, *drops - kernelDropsSeen);
         kernelDropsSeen = *drops;
     }
-    const std::string said = kernelDropped.takeLine();
-    if (!said.empty()) std::cerr << said << std::flush;
-    listener.reportDrops();
-    queue.reportDrops();
+    queue.drops().report(atExit);
 }
 
 void ofxOscReceiver::stopListening() {
@@ -86,6 +86,8 @@ void ofxOscReceiver::stopListening() {
         stopRequested = true;
         socket->wake();
         receiveThread.join();
+        // The last second's drops, which no later report would say.
+        reportDrops(true);
     }
     socket.reset();
 }

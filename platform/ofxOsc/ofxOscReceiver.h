@@ -1,14 +1,13 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "ofxOscDropCount.h"
+#include "ofOncePerSecond.h"
 #include "ofxOscMessage.h"
 #include "ofxOscMessageQueue.h"
 #include "ofxOscPacketListener.h"
@@ -21,8 +20,9 @@ class ofxOscReceiver {
 public:
     //! Idle: an empty queue, no socket and no thread until setup.
     ofxOscReceiver();
-    //! Stops the receive thread and waits for it; messages still queued are discarded.
-    //! Main thread.
+    //! Stops the receive thread and waits for it, which its wait allows at once (nothing else
+    //! on the receive path waits: its lines are dropped rather than waited for), and says the
+    //! drops not said yet; messages still queued are discarded. Main thread.
     ~ofxOscReceiver();
     ofxOscReceiver(const ofxOscReceiver&) = delete;
     ofxOscReceiver& operator=(const ofxOscReceiver&) = delete;
@@ -35,7 +35,9 @@ public:
     bool hasWaitingMessages();
     //! How many messages are queued. Main thread.
     std::size_t getNumWaitingMessages();
-    //! How many messages the queue's bound has dropped since construction. Any thread.
+    //! How many messages have been dropped since construction: at the queue's bounds, and for
+    //! an argument of a type the record cannot hold. Datagrams dropped whole (malformed, too
+    //! large, or by the kernel) are said on standard error but are not messages. Any thread.
     std::size_t getNumDroppedMessages();
     //! Moves the oldest queued message into *message; false when none is queued. Main thread.
     bool getNextMessage(ofxOscMessage* message);
@@ -45,13 +47,12 @@ public:
     void takePacket(const char* data, std::size_t size, const IpEndpointName& sender);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void receiveUntilStopped();
     void stopListening();
-    //! Counts what the kernel dropped and says every reason's drops not said yet, at most
-    //! once a second. The receive thread.
-    void reportDrops();
+    //! Counts what the kernel dropped and says every reason's drops not said yet: at most
+    //! once a second, or all of them at exit. The receive thread, or the main thread once it
+    //! has ended.
+    void reportDrops(bool atExit);
 
     ofxOscMessageQueue queue;
     ofxOscPacketListener listener;
@@ -59,8 +60,7 @@ private:
     std::thread receiveThread;
     // Set by the main thread, read by the receive thread without the mutex.
     std::atomic<bool> stopRequested{false};
-    // The receive thread's: the kernel's drops, its count when last read, and when that was.
-    ofxOscDropCount kernelDropped;
+    // The receive thread's: the kernel's drop count when last read, and when that was.
     std::uint32_t kernelDropsSeen = 0;
-    Clock::time_point lastReport{};
+    ofClock::time_point lastReport{};
 };

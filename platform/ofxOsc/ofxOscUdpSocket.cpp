@@ -4,11 +4,10 @@
 #include <fcntl.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -81,16 +80,15 @@ bool ofxOscUdpSocket::receive(char* buffer, std::size_t capacity, Datagram& data
 }
 
 void ofxOscUdpSocket::wait(std::chrono::milliseconds timeout) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socketFd, &readable);
-    FD_SET(wakeRead, &readable);
-    timeval patience{};
-    patience.tv_sec = timeout.count() / 1000;
-    patience.tv_usec = (timeout.count() % 1000) * 1000;
-    if (select(std::max(socketFd, wakeRead) + 1, &readable, nullptr, nullptr, &patience) < 0 &&
-        errno != EINTR) {
-        throw std::runtime_error("select failed\n");
+    // poll, not select: a descriptor numbered past FD_SETSIZE (a program started with many
+    // open) would be written outside select's fixed set.
+    pollfd readable[2] = {{socketFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    const int ready = poll(readable, 2, int(timeout.count()));
+    // A descriptor closed under the wait is no failure of poll's own, but every wait after it
+    // would return at once: the loop would spin.
+    if ((ready < 0 && errno != EINTR) ||
+        (ready > 0 && ((readable[0].revents | readable[1].revents) & POLLNVAL) != 0)) {
+        throw std::runtime_error("poll failed\n");
     }
 }
 

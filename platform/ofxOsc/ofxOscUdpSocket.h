@@ -41,7 +41,7 @@ public:
     //! the read failed. The receive thread.
     bool receive(char* buffer, std::size_t capacity, Datagram& datagram);
     //! Waits until a datagram is waiting, wake() has been called, or timeout has passed.
-    //! Throws std::runtime_error("select failed\n") when the wait itself fails. The receive
+    //! Throws std::runtime_error("poll failed\n") when the wait itself fails. The receive
     //! thread.
     void wait(std::chrono::milliseconds timeout);
     //! Ends the current wait and every later one. Any thread.

@@ -1,62 +1,99 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
-#include <iostream>
+#include <cstring>
+#include <string>
+#include <string_view>
 
-// Standard output that never holds up a frame. The program is often started with its output
-// going to a pipe, a log collector or a file, and the main thread writes one line per message
-// it takes: a reader that stalls, a reader that goes away or a full file system must not stop
-// the frames or end the program.
+// The program's lines, on standard output (an echo line per message taken) and standard error
+// (drop counts, diagnostics), from the main thread and the receive thread. The program is often
+// started with its output going to a pipe nobody reads, a log collector or a full file system:
+// no line may stop a frame, reception or exit.
 //
-// - A line that cannot be written at once (a pipe nobody empties) is dropped and counted,
-//   never waited for. The descriptor is left blocking, since it is shared with whoever started
-//   the program (a terminal, say): it is polled with a zero timeout before each line instead.
-// - A failed write (a full file system) is said once on the error stream, the stream's error
-//   state is cleared, and lines go out again as soon as writes succeed.
-// - Once the reader has gone (a closed pipe), it is said once and no more lines are written.
-// - At most once a second, and at exit, the error stream says how many lines were dropped or
-//   lost since it last said so.
+// - A line that cannot be written at once is dropped and counted, never waited for. Pipes,
+//   FIFOs and sockets are written with RWF_NOWAIT, which leaves the descriptor shared with
+//   whoever started the program as it is; a terminal is polled before each line; a regular file
+//   or a device is written plainly.
+// - Lines are whole: each is written with one system call, under one lock, so that two threads'
+//   lines never splice. After a short write (a file system that filled mid-line) the rest of
+//   the line is dropped and counted, and the next line starts on a line of its own.
+// - A failed write is said once on standard error, and lines go out again as soon as writes
+//   succeed; once a reader has gone (a closed pipe), no more lines go to that stream.
+// - How many lines were dropped or lost is said on standard error at most once a second, and
+//   at exit (ofReportUnwrittenLines).
 //
 // SIGPIPE must be ignored for a closed pipe to come back as a failed write: the runner does so
 // at start.
 
-//! True when a line can be written to standard output now; counts the line as dropped when
-//! not. Main thread.
-bool ofStandardOutputReady();
-//! Looks at how the line just written went, and says so on the error stream when it failed.
-//! Main thread.
-void ofStandardOutputWritten();
+//! Where a line goes.
+enum class ofStandardStream { output, error };
+
+//! Writes text and a newline as one whole line, or drops and counts it (above). Any thread.
+void ofWriteLine(ofStandardStream stream, std::string_view text);
+//! Says every count of dropped or lost lines not said yet, however recent the last one: at exit.
+//! Any thread.
+void ofReportUnwrittenLines();
+//! Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that nothing opened
+//! later (the X connection, say) takes its place and receives the program's lines; and unties
+//! the error stream from the output stream, so that nothing written on the one waits for the
+//! other. First thing in main.
+void ofSanitizeStandardDescriptors();
 
 namespace ofEchoFormat {
-inline char* put(char* at, char* end, std::int32_t value) {
-    return std::to_chars(at, end, value).ptr;
-}
-inline char* put(char* at, char* end, float value) {
-    return std::to_chars(at, end, value, std::chars_format::general, 6).ptr;
-}
-inline char* put(char* at, char* end, const char* text) {
-    while (*text != '\0' && at != end) *at++ = *text++;
-    return at;
-}
+//! The longest line formatted without allocating. Numbers always fit; a line with a longer
+//! string moves to the heap, whole.
+constexpr std::size_t stackBytes = 128;
+
+class Line {
+public:
+    void put(std::int32_t value) {
+        char digits[16];
+        append({digits,
+                std::size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)});
+    }
+    void put(float value) {
+        char digits[32];
+        const char* end =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
+        append({digits, std::size_t(end - digits)});
+    }
+    void put(std::string_view text) { append(text); }
+    void put(const char* text) { append(text); }
+    void space() { append(" "); }
+    std::string_view text() const {
+        return onHeap.empty() ? std::string_view(onStack, used) : std::string_view(onHeap);
+    }
+
+private:
+    void append(std::string_view piece) {
+        if (onHeap.empty() && used + piece.size() <= stackBytes) {
+            std::memcpy(onStack + used, piece.data(), piece.size());
+            used += piece.size();
+            return;
+        }
+        if (onHeap.empty()) onHeap.assign(onStack, used);
+        onHeap.append(piece);
+    }
+
+    char onStack[stackBytes];
+    std::size_t used = 0;
+    std::string onHeap;
+};
 }  // namespace ofEchoFormat
 
 //! Writes the values as one line on standard output, separated by single spaces, as the
 //! stream's default formatting writes them (integers in decimal, floats in general notation
-//! with six significant digits), and flushes it; unless the line cannot be written at once,
-//! which drops it (above). Main thread.
+//! with six significant digits, strings as they are, however long). Main thread.
 template <typename First, typename... Rest>
 void ofEchoLine(const First& first, const Rest&... rest) {
-    if (!ofStandardOutputReady()) return;
     // Formatted in one buffer and written at once rather than value by value through the
     // stream: under a flood every message taken is echoed, and the stream's own formatting
     // made the drain slower than the messages arrive, so that frames fell from 26 a second
     // to 5.
-    char line[128];
-    char* const end = line + sizeof line - 1;
-    char* at = ofEchoFormat::put(line, end, first);
-    ((*at++ = ' ', at = ofEchoFormat::put(at, end, rest)), ...);
-    *at++ = '\n';
-    std::cout.write(line, at - line).flush();
-    ofStandardOutputWritten();
+    ofEchoFormat::Line line;
+    line.put(first);
+    ((line.space(), line.put(rest)), ...);
+    ofWriteLine(ofStandardStream::output, line.text());
 }

@@ -1,19 +1,24 @@
 #include "fuzz_scene.h"
 
+#include <fcntl.h>
 #include <ip/IpEndpointName.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 
-QuietStreams::QuietStreams() : out(std::cout.rdbuf(&discard)), err(std::cerr.rdbuf(&discard)) {}
+QuietStreams::QuietStreams() : savedOutput(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3)) {
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    dup2(nowhere, STDOUT_FILENO);
+    close(nowhere);
+}
 
 QuietStreams::~QuietStreams() {
-    std::cout.rdbuf(out);
-    std::cerr.rdbuf(err);
+    dup2(savedOutput, STDOUT_FILENO);
+    close(savedOutput);
 }
 
 FuzzScene::FuzzScene() : cycle(ofGetRunnerState(), window) {

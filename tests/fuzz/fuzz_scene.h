@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <streambuf>
 
 #include "ofFrameCycle.h"
 #include "ofRecordingRenderer.h"
@@ -13,15 +12,10 @@ class IpEndpointName;
 //! oscpack's UDP receive buffer: a longer datagram arrives cut to this.
 constexpr std::size_t fuzzReceiveBufferSize = 4098;
 
-//! Takes every character, so that the echo and the getters' diagnostics still format their
-//! values (which is code under test) without the cost of writing them.
-class DiscardingBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-//! Standard output and error discarded for its lifetime. Main thread.
+//! Standard output on /dev/null for its lifetime, so that the echo still formats and writes its
+//! lines (which is code under test) without filling a log. Standard error stays, for the
+//! sanitizers' reports; what the program says there is bounded to a line a second for each
+//! kind. Main thread.
 class QuietStreams {
 public:
     QuietStreams();
@@ -30,9 +24,7 @@ public:
     QuietStreams& operator=(const QuietStreams&) = delete;
 
 private:
-    DiscardingBuffer discard;
-    std::streambuf* out;
-    std::streambuf* err;
+    int savedOutput;
 };
 
 //! A window that shows nothing and never ends the process.
@@ -49,7 +41,7 @@ public:
 
 //! One testApp at 1024 × 768 run by the runner's frame cycle, drawing into the recording
 //! backend, its receiver never set up (no socket, no thread) and fed by the caller instead;
-//! standard output and error discarded while it lives. Main thread; one scene at a time, since
+//! standard output discarded while it lives. Main thread; one scene at a time, since
 //! it holds the runner's state and the current renderer.
 class FuzzScene {
 public:

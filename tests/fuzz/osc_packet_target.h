@@ -16,5 +16,5 @@ struct OscPacketOutcome {
 //! Hands bytes, cut to the receive buffer as a datagram would be, to the receiver's packet path
 //! exactly as its receive thread does; then one idle turn of the frame cycle (the drain into a
 //! fresh scene, the motion step) and one redraw through the recording backend. Standard output
-//! and error are discarded meanwhile. Main thread; not reentrant.
+//! is discarded meanwhile. Main thread; not reentrant.
 OscPacketOutcome runOscPacket(const std::uint8_t* data, std::size_t size);

@@ -9,7 +9,8 @@ struct OscStreamOutcome {
     //! Datagrams handed to the receiver, repeats included.
     std::size_t datagramsFed = 0;
     std::size_t bytesFed = 0;
-    //! Messages the datagrams brought: queued, or dropped at the queue's bound.
+    //! Messages the datagrams brought: queued, or dropped (at the queue's bound, or for an
+    //! argument of a type the record cannot hold).
     std::size_t messagesArrived = 0;
     std::size_t messagesDropped = 0;
     //! Messages the updates found waiting and took.
@@ -53,5 +54,5 @@ constexpr std::size_t oscStreamByteBudget = std::size_t(4) << 20;
 //!   5-7  an update, then a redraw.
 //! Datagrams past the byte budget are not fed; a datagram step with less than its length left
 //! ends the input. After each step the run checks the receive path's rules (brokenRule).
-//! Standard output and error are discarded meanwhile. Main thread; not reentrant.
+//! Standard output is discarded meanwhile. Main thread; not reentrant.
 OscStreamOutcome runOscStream(const std::uint8_t* data, std::size_t size);

@@ -1,27 +1,36 @@
-// Where the real program's standard output goes when nobody watches it: a pipe nobody reads,
-// a pipe whose reader has gone, a full file system. None of them may stop the frames or end
-// the program.
+// Where the real program's standard output and error go when nobody watches them: a pipe
+// nobody reads, a pipe whose reader has gone, a full file system, a closed descriptor. None of
+// them may stop the frames, reception or exit, and every line written is whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ofStandardOutput.h"
 #include "osc_packets.h"
 #include "osc_udp.h"
+#include "shell_run.h"
 #include "xsession.h"
 
 using xsession::orange;
 using xsession::ProgramRun;
+using xsession::ProgramStreams;
 using xsession::XvfbSession;
 
 namespace {
@@ -53,6 +62,16 @@ public:
         if (readEnd >= 0) close(readEnd);
         readEnd = -1;
     }
+    //! Fills the pipe to the last byte, as a reader that stalled long ago leaves it.
+    void fill() {
+        const int writeEnd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const std::string block(4096, 'x');
+        while (write(writeEnd, block.data(), block.size()) > 0) {
+        }
+        while (write(writeEnd, "x", 1) > 0) {
+        }
+        close(writeEnd);
+    }
 
     const std::string path;
 
@@ -68,11 +87,28 @@ int count(const std::string& text, const std::string& part) {
     return found;
 }
 
+// The counts said after each "prefix" in text, added up.
+int countsAfter(const std::string& text, const std::string& prefix) {
+    int total = 0;
+    for (std::size_t at = text.find(prefix); at != std::string::npos;
+         at = text.find(prefix, at + 1)) {
+        total += std::atoi(text.c_str() + at + prefix.size());
+    }
+    return total;
+}
+
 class ProgramOutput : public ::testing::Test {
 protected:
     // The program is running its frames with its receiver listening.
     void start(const std::string& outputTo) {
-        program = std::make_unique<ProgramRun>(session, EMBERTRAIL_BINARY, outputTo);
+        ProgramStreams streams;
+        streams.outputTo = outputTo;
+        start(streams);
+    }
+    void start(const ProgramStreams& streams) {
+        program = std::make_unique<ProgramRun>(session, std::vector<std::string>{EMBERTRAIL_BINARY},
+                                               streams);
+        // The receiver listens before the first frame.
         ASSERT_TRUE(session.waitForPixel(512, 384, orange, 20)) << program->standardError();
     }
     void sendCursors(int messages) {
@@ -92,10 +128,11 @@ protected:
         return false;
     }
     // Escape reaches the program, which ends with status 0 once it answers.
-    void expectEscapeAnswered() {
+    void expectEscapeAnswered(double seconds = 20) {
         ASSERT_EQ(session.shell("xdotool key Escape"), 0);
-        const auto status = program->waitForExit(20);
-        ASSERT_TRUE(status) << "Escape was not answered: the frames have stopped";
+        const auto status = program->waitForExit(seconds);
+        ASSERT_TRUE(status) << "Escape was not answered within " << seconds
+                            << " s: the frames, or the exit, have stopped";
         EXPECT_EQ(*status, 0) << program->standardError();
     }
 
@@ -160,6 +197,221 @@ TEST_F(ProgramOutput, AFullFileSystemIsSaidOnceAndCountedAtExit) {
     EXPECT_NE(error.find("writing standard output failed: lost "), std::string::npos) << error;
 }
 
+// Lines that cannot be written, on either stream, from either thread, and descriptors an
+// operator's setup leaves in an odd state. Whatever the setup, the program takes the messages
+// sent after the stall, and Escape ends it at once: no line it writes waits for a reader.
+TEST_F(ProgramOutput, NoSetupOfItsStreamsStopsFramesReceptionOrExit) {
+    enum class Send { mistyped, malformed, cursors };
+    const struct {
+        const char* setup;
+        bool errorToFullPipe;
+        bool outputToFullPipe;
+        bool outputClosed;
+        bool errorClosed;
+        int extraOpen;
+        std::vector<Send> sends;
+    } cases[] = {
+        // The getters' diagnostics, on the main thread: a phone sending int32s.
+        {"standard error a full pipe nobody reads, mistyped messages",
+         true,
+         false,
+         false,
+         false,
+         0,
+         {Send::mistyped, Send::cursors}},
+        // The drop lines, on the receive thread.
+        {"standard error a full pipe nobody reads, malformed datagrams",
+         true,
+         false,
+         false,
+         false,
+         0,
+         {Send::malformed, Send::cursors}},
+        // embertrail >fifo 2>&1
+        {"both streams on one full pipe",
+         true,
+         true,
+         false,
+         false,
+         0,
+         {Send::malformed, Send::mistyped, Send::cursors}},
+        // The first drop line must not wait for the start-up line on a stalled standard output.
+        {"standard output a full pipe before the first drop line",
+         false,
+         true,
+         false,
+         false,
+         0,
+         {Send::malformed, Send::cursors}},
+        // The X connection would otherwise take descriptor 1 or 2 and receive the lines.
+        {"started with standard output closed", false, false, true, false, 0, {Send::cursors}},
+        {"started with standard error closed",
+         false,
+         false,
+         false,
+         true,
+         0,
+         {Send::malformed, Send::mistyped, Send::cursors}},
+        // Past FD_SETSIZE, where select() writes outside its set.
+        {"started with 1 100 descriptors open",
+         false,
+         false,
+         false,
+         false,
+         1100,
+         {Send::malformed, Send::cursors}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        UnreadPipe pipe;
+        pipe.fill();
+        ProgramStreams streams;
+        if (c.outputToFullPipe) streams.outputTo = pipe.path;
+        if (c.errorToFullPipe) streams.errorTo = pipe.path;
+        streams.outputClosed = c.outputClosed;
+        streams.errorClosed = c.errorClosed;
+        streams.extraOpen = c.extraOpen;
+        program = std::make_unique<ProgramRun>(session, std::vector<std::string>{EMBERTRAIL_BINARY},
+                                               streams);
+        if (!session.waitForPixel(512, 384, orange, 20)) {
+            ADD_FAILURE() << "no first frame: " << program->standardError();
+            program.reset();
+            continue;
+        }
+        for (const Send send : c.sends) {
+            switch (send) {
+                case Send::mistyped:
+                    for (int i = 0; i < 2000; ++i) {
+                        sender.sendTo(oscPort,
+                                      oscpackets::message("/msaremote/accelerometer", "iii",
+                                                          oscpackets::i32(1) + oscpackets::i32(0) +
+                                                              oscpackets::i32(0)));
+                        if (i % 200 == 199) usleep(20000);
+                    }
+                    break;
+                case Send::malformed:
+                    sender.sendTo(oscPort, oscpackets::malformedPackets()[0].bytes);
+                    break;
+                case Send::cursors:
+                    for (int i = 0; i < 100; ++i) {
+                        sender.sendTo(oscPort, oscpackets::tuioSet(7, float(i) / 1000, 0.5f));
+                    }
+                    break;
+            }
+        }
+        const bool outputCollected = !c.outputToFullPipe && !c.outputClosed;
+        if (outputCollected) {
+            // The last of the messages sent after the stall: the receive thread went on.
+            EXPECT_TRUE(program->waitForOutput("7 0.099 0.5\n", 10)) << program->standardError();
+        }
+        const bool errorCollected = !c.errorToFullPipe && !c.errorClosed;
+        if (errorCollected && c.outputToFullPipe) {
+            EXPECT_TRUE(waitForError("ofxOscReceiver: malformed OSC packet, dropped 1 datagram\n"))
+                << program->standardError();
+        }
+        // Each setup is tried, whichever went wrong before it: one left running is killed.
+        EXPECT_EQ(session.shell("xdotool key Escape"), 0);
+        const auto status = program->waitForExit(5);
+        EXPECT_TRUE(status) << "Escape was not answered within 5 s: the frames, or the exit, "
+                               "have stopped";
+        if (status) {
+            EXPECT_EQ(*status, 0) << program->standardError();
+        }
+        program.reset();
+    }
+}
+
+// Drops in the last second before Escape are said at exit, with those said before them.
+TEST_F(ProgramOutput, DropsInTheLastSecondAreSaidAtExit) {
+    start("");
+    for (int i = 0; i < 6; ++i) sender.sendTo(oscPort, oscpackets::malformedPackets()[0].bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    expectEscapeAnswered();
+    const std::string error = program->standardError();
+    EXPECT_EQ(countsAfter(error, "ofxOscReceiver: malformed OSC packet, dropped "), 6) << error;
+}
+
+// Standard output a file on a small file system that fills, mid-line, and is then emptied:
+// the cut line is counted with the lost ones and does not swallow the next, and every other
+// line is whole.
+TEST_F(ProgramOutput, ALineCutByAFullFileSystemIsCountedAndTheNextStartsOnItsOwn) {
+    // A mount of the test's own, seen by this process and the program alone.
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "needs root, to mount a small file system of its own";
+    }
+    const std::string folder = testing::TempDir() + "embertrail-full-" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0700);
+    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k"), 0);
+    const std::string output = folder + "/echo";
+    const std::string filler = folder + "/filler";
+    close(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    start(output);
+    if (HasFatalFailure()) return;
+    {
+        // Everything the file system has left but the room in the echo file's last page, so
+        // that the line crossing its end is cut.
+        const int fill = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string page(4096, 'f');
+        while (write(fill, page.data(), page.size()) > 0) {
+        }
+        while (write(fill, "f", 1) > 0) {
+        }
+        close(fill);
+    }
+    std::vector<std::string> sent;
+    const auto sendCursors = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            sender.sendTo(oscPort, oscpackets::tuioSet(3, float(i) / 4096, 0.25f));
+            std::ostringstream line;
+            line << 3 << ' ' << float(i) / 4096 << ' ' << 0.25f;
+            sent.push_back(line.str());
+            if (i % 100 == 99) usleep(20000);
+        }
+    };
+    sendCursors(0, 1000);
+    ASSERT_TRUE(waitForError("No space left on device")) << program->standardError();
+    usleep(300000);
+    std::remove(filler.c_str());
+    sendCursors(1000, 1100);
+    for (int tries = 0;
+         tries < 200 && shellrun::slurp(output).find(sent.back()) == std::string::npos; ++tries) {
+        usleep(50000);
+    }
+    expectEscapeAnswered();
+
+    const std::string written = shellrun::slurp(output);
+    umount2(folder.c_str(), MNT_DETACH);
+    rmdir(folder.c_str());
+    const std::set<std::string> lines(sent.begin(), sent.end());
+    std::istringstream text(written);
+    int whole = 0;
+    int cut = 0;
+    std::string line;
+    std::getline(text, line);  // the start-up line
+    EXPECT_EQ(line, "listening for osc messages on port 12345");
+    while (std::getline(text, line)) {
+        if (lines.count(line) == 1) {
+            ++whole;
+            continue;
+        }
+        // A fragment, on a line of its own: the start of a line that was sent.
+        ++cut;
+        bool begins = false;
+        for (const std::string& one : sent)
+            begins = begins || one.compare(0, line.size(), line) == 0;
+        EXPECT_TRUE(begins) << "not a line sent, nor the start of one: \"" << line << "\"";
+    }
+    EXPECT_LE(cut, 1) << written;
+    EXPECT_GT(whole, 0);
+    EXPECT_NE(written.find(sent.back() + "\n"), std::string::npos) << "echo did not resume";
+    const std::string error = program->standardError();
+    const int lost = countsAfter(error, "writing standard output failed: lost ");
+    EXPECT_GT(lost, 0) << error;
+    // Each message's line is whole in the file, or counted as lost: the cut one among them.
+    EXPECT_EQ(whole + lost, int(sent.size())) << error;
+}
+
 // The writes of one process whose standard output is first a full device, then a file with
 // room: the lines written after the space came back are all there.
 TEST(StandardOutput, EchoResumesOnceWritesSucceedAgain) {
@@ -185,6 +437,45 @@ TEST(StandardOutput, EchoResumesOnceWritesSucceedAgain) {
     text << written.rdbuf();
     std::remove(path.c_str());
     EXPECT_EQ(text.str(), "3 0.5 0.25\n4 0.5 0.25\n5 0.5 0.25\n");
+}
+
+// The writes of one process whose standard output is a file it may not grow past 40 bytes,
+// then may again, as a full file system that is emptied: the write that crosses the bound is
+// cut, and the rest of that line is dropped and counted; the next line starts on its own.
+TEST(StandardOutput, ALineCutShortIsCountedAndTheNextStartsOnALineOfItsOwn) {
+    const std::string path = testing::TempDir() + "embertrail-cut-" + std::to_string(getpid());
+    const std::string errors = path + ".err";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int error = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDOUT_FILENO);
+        dup2(error, STDERR_FILENO);
+        // Past the bound a write fails with EFBIG rather than ending the process.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit size{};
+        getrlimit(RLIMIT_FSIZE, &size);
+        const rlimit bounded{40, size.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &bounded);
+        // 11 bytes a line: three fit, the fourth is cut after 7 bytes, two more fail.
+        for (int i = 0; i < 6; ++i) ofEchoLine(i, 0.5f, 0.25f);
+        setrlimit(RLIMIT_FSIZE, &size);
+        for (int i = 6; i < 8; ++i) ofEchoLine(i, 0.5f, 0.25f);
+        ofReportUnwrittenLines();
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string written = shellrun::slurp(path);
+    const std::string said = shellrun::slurp(errors);
+    std::remove(path.c_str());
+    std::remove(errors.c_str());
+    EXPECT_EQ(written, "0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n3 0.5 0\n6 0.5 0.25\n7 0.5 0.25\n");
+    EXPECT_NE(said.find("embertrail: writing standard output failed: lost 3 echo lines\n"),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace

@@ -224,11 +224,12 @@ TEST_F(Drain, TheAccelerometerSetsTheTiltInOrderWhateverItCarries) {
         EXPECT_EQ(app.w, c.w);
         EXPECT_EQ(app.e, c.e);
         EXPECT_EQ(!errors.empty(), c.diagnosed) << errors;
+        // The values it lacks are named.
+        if (std::string(c.carries) == "one float") {
+            EXPECT_NE(errors.find("argument 1"), std::string::npos) << errors;
+            EXPECT_NE(errors.find("argument 2"), std::string::npos) << errors;
+        }
     }
-    send(message("/msaremote/accelerometer", "f", f32(0.3f)));
-    update();
-    EXPECT_NE(errors.find("argument 1"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("argument 2"), std::string::npos) << errors;
 }
 
 TEST_F(Drain, EchoLinesReadAsTheStreamWritesTheValues) {
@@ -261,6 +262,21 @@ TEST_F(Drain, EchoLinesReadAsTheStreamWritesTheValues) {
         expected << id << " " << 0.25f << " " << 0.75f << "\n";
         send(tuioSet(id, 0.25f, 0.75f));
         EXPECT_EQ(update(), expected.str());
+    }
+}
+
+// A line is formatted on the stack up to ofEchoFormat::stackBytes; a longer one, which only a
+// string value makes, moves to the heap whole. At the limit, one byte past it, and far past it
+// with values after the string.
+TEST(EchoLine, ALineLongerThanTheStackBufferIsWrittenWhole) {
+    for (const std::size_t length :
+         {ofEchoFormat::stackBytes - 4, ofEchoFormat::stackBytes - 3, std::size_t(1000)}) {
+        SCOPED_TRACE(length);
+        // "1 " + text + " 2" is the length of the text and four bytes more.
+        const std::string text(length, 'x');
+        testing::internal::CaptureStdout();
+        ofEchoLine(std::int32_t(1), text.c_str(), 2.5f);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "1 " + text + " 2.5\n");
     }
 }
 

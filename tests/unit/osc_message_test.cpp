@@ -1,9 +1,12 @@
 // The message record: its getters' conversions and diagnostics, and copying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "ofxOscMessage.h"
 
@@ -33,11 +36,13 @@ TEST(OscMessage, GettersConvertAsTheTableSaysAndSayWhyOnTheErrorStream) {
         {3, 0, "index 3 is out of range", 0, "index 3 is out of range"},
         {-1, 0, "index -1 is out of range", 0, "index -1 is out of range"},
     };
+    std::string missing;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         testing::internal::CaptureStderr();
         EXPECT_EQ(m.getArgAsFloat(c.index), c.asFloat);
         const std::string floatErrors = testing::internal::GetCapturedStderr();
+        if (c.index == 3) missing = floatErrors;
         testing::internal::CaptureStderr();
         EXPECT_EQ(m.getArgAsInt32(c.index), c.asInt);
         const std::string intErrors = testing::internal::GetCapturedStderr();
@@ -53,10 +58,39 @@ TEST(OscMessage, GettersConvertAsTheTableSaysAndSayWhyOnTheErrorStream) {
         }
     }
     // A missing argument is named as out of range and then as not a number.
-    testing::internal::CaptureStderr();
-    m.getArgAsFloat(3);
-    const std::string missing = testing::internal::GetCapturedStderr();
     EXPECT_NE(missing.find("error: argument 3"), std::string::npos) << missing;
+}
+
+int linesIn(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+// A flood of one mistyped message: its diagnostic once, then once a second with the count of
+// those not said; another diagnostic, or another argument, has its own.
+TEST(OscMessage, EachDiagnosticIsSaidAtMostOnceASecondWithHowManyMoreThereWere) {
+    ofxOscMessage m;
+    m.setAddress("/flood");
+    m.addIntArg(1);
+    m.addIntArg(2);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100; ++i) m.getArgAsFloat(0);
+    m.getArgAsFloat(1);
+    m.getArgAsString(0);
+    const std::string flood = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesIn(flood), 3) << flood;
+    EXPECT_NE(flood.find("ofxOscMessage::getArgAsFloat: warning: argument 0 is an int32, "
+                         "converting it\n"),
+              std::string::npos)
+        << flood;
+    EXPECT_NE(flood.find("getArgAsFloat: warning: argument 1"), std::string::npos) << flood;
+    EXPECT_NE(flood.find("getArgAsString: error: argument 0"), std::string::npos) << flood;
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    testing::internal::CaptureStderr();
+    m.getArgAsFloat(0);
+    m.getArgAsFloat(0);
+    const std::string later = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(later,
+              "ofxOscMessage::getArgAsFloat: warning: argument 0 is an int32, converting it "
+              "(and 99 more like it)\n");
 }
 
 TEST(OscMessage, AFloatBeyondTheInt32RangeOrNotANumberReadsAsTheBoundOrZero) {

@@ -171,7 +171,6 @@ TEST_F(PacketPath, APacketOver4096BytesIsDroppedAsTooLargeAndOneOf4096IsTaken) {
 
 TEST_F(PacketPath, AnEmptyPacketAddsNothing) {
     listener.takePacket("", 0, sender);
-    listener.ProcessPacket("", 0, sender);
     listener.takePacket(nullptr, 0, sender);
     EXPECT_FALSE(queue.hasMessages());
     // No datagram at all, not a malformed one.

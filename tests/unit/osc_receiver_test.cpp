@@ -238,7 +238,7 @@ TEST(ReceiverWait, AFailedWaitIsSaidOnceAndTheReceiverStillShutsDown) {
         return std::string(text, length > 0 ? std::size_t(length) : 0);
     };
     const std::string said =
-        "ofxOscReceiver: select failed; no more OSC messages will be received\n";
+        "ofxOscReceiver: poll failed; no more OSC messages will be received\n";
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (readErrors().find(said) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
