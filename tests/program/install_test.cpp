@@ -164,6 +164,10 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     EXPECT_EQ(lint.out.find("W: "), std::string::npos) << lint.out;
     // And nothing but these tags, each overridden in the package with the reason given here.
     const std::map<std::string, const char*> acceptedTags = {
+        {"hardening-no-fortify-functions [usr/bin/embertrail]",
+         "overridden in the package: built fortified, but the compiler proves every "
+         "fortifiable call safe (poll on two descriptors, copies of known length), so no "
+         "__*_chk call is left for lintian to see"},
         {"hardening-no-fortify-functions [usr/bin/embertrail-remote]",
          "overridden in the package: built fortified, but the compiler proves its only "
          "fortifiable calls safe, so no __*_chk call is left for lintian to see"},
