@@ -38,7 +38,6 @@
 
 #include "bench_packets.h"
 #include "ofxOscReceiver.h"
-#include "ofxOscUdpSocket.h"
 #include "osc_udp.h"
 #include "statistics.h"
 #include "summary.h"
@@ -50,11 +49,14 @@ using Clock = std::chrono::steady_clock;
 using oscudp::freePort;
 using statistics::median;
 
-// With the receive buffer ours asks for, so that a loss compares the receive paths and not the
-// buffers in front of them.
+// The receive buffer ours asks for (ofxOscReceiveBufferBytes), written out rather than read
+// from there, so that a loss compares the receive paths and not the buffers in front of them,
+// and a smaller buffer in ours shows.
+constexpr int referenceBufferBytes = 4 << 20;
+
 int boundSocket(int port) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    const int bufferBytes = ofxOscReceiveBufferBytes;
+    const int bufferBytes = referenceBufferBytes;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
