@@ -535,6 +535,7 @@ int drive(int rounds) {
     xsession::XvfbSession xvfb;
     std::vector<std::vector<double>> ours(sceneCount), minimal(sceneCount);
     std::vector<std::vector<double>> oursBesidePeer(sceneCount), peer(sceneCount);
+    std::vector<std::vector<double>> circleStage(sceneCount);
     std::vector<std::vector<double>> stageSeconds(stageCount);
     std::vector<double> stageFrames;
     for (int round = 0; round < rounds; ++round) {
@@ -570,6 +571,13 @@ int drive(int rounds) {
                         scenes[s].name, mine * 1e3, theirs * 1e3);
             std::fflush(stdout);
 #endif
+        }
+        // The trail circles' stage alone, with 20000 circles of radius 0 and of radius 1e-6:
+        // the curve's antialiasing takes most of those frames, so what drawing the circles of
+        // radius 0 would cost shows here and hardly in the frame.
+        for (const int s : {zeroRadiusScene, subPixelScene}) {
+            const std::vector<double> stages = stageSecondsOf(runChild(xvfb, ownRun("stages", s)));
+            if (!stages.empty()) circleStage[s].push_back(stages[circlesStage]);
         }
         const std::string output = runChild(xvfb, ownRun("stages", breakdownScene));
         const std::vector<double> stages = stageSecondsOf(output);
@@ -612,6 +620,15 @@ int drive(int rounds) {
         benchsummary::row("leaving out 20000 radius-0 circles", benchsummary::duration(skipped),
                           "drawn " + benchsummary::duration(drawn),
                           benchsummary::times(skipped / drawn), "report", "-");
+    }
+    const double zeroCircles = median(circleStage[zeroRadiusScene]);
+    const double tinyCircles = median(circleStage[subPixelScene]);
+    if (zeroCircles > 0 && tinyCircles > 0) {
+        benchsummary::row("trail circles stage, 20000 radius-0 circles",
+                          benchsummary::duration(zeroCircles),
+                          "radius 1e-6 " + benchsummary::duration(tinyCircles),
+                          benchsummary::times(zeroCircles / tinyCircles), "<= 0.5x (left out)",
+                          benchsummary::yesNo(zeroCircles <= 0.5 * tinyCircles));
     }
     // Where the frame goes, as shares of a frame whose stages were each finished before the next
     // began; that frame is longer than the plain one, whose stages overlap in the driver.
