@@ -470,6 +470,7 @@ std::vector<double> stageSecondsOf(const std::string& output) {
     return stages;
 }
 
+#ifdef EMBERTRAIL_SDL_PEER
 // The share of pixels that differ between two pictures of one size; 1 when the sizes differ.
 double differingShare(const xsession::Screenshot& a, const xsession::Screenshot& b) {
     if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() ||
@@ -483,6 +484,7 @@ double differingShare(const xsession::Screenshot& a, const xsession::Screenshot&
     }
     return double(differing) / double(a.width * a.height);
 }
+#endif
 
 // The frame against the SDL2 peer's at each of its scenes, and a picture of each drawing the
 // first of them, from one seed, saved under the build folder and compared pixel by pixel.
