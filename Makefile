@@ -77,8 +77,9 @@ test-fresh-root: package
 # The benchmarks build optimised in a folder of their own and end with one summary table.
 BENCH_DIR ?= build-bench
 
+# liblo is the reference OSC server, SDL2 the peer's window and context.
 bench-deps: deps
-	@sh tools/install-deps.sh liblo-dev
+	@sh tools/install-deps.sh liblo-dev libsdl2-dev
 
 bench: bench-deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DEMBERTRAIL_TESTS=OFF -DEMBERTRAIL_WERROR=$(WERROR)

@@ -113,14 +113,29 @@ void drain(benchmark::State& state, Stream stream) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(count));
 }
 
-// The floor set by the echo alone: the same lines, echoed as the program echoes them.
-void echoOnly(benchmark::State& state) {
+// The floor each drain stands on: the lines it writes for those count messages, echoed alone as
+// the program echoes them. A TUIO frame bundle has one line for its four messages, the "set".
+void echoOnly(benchmark::State& state, Stream stream) {
     const std::size_t count = std::size_t(state.range(0));
     StdoutToPipe output;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < count; ++i) {
-            ofEchoLine(std::int32_t(i % 8), float(i % 1000) / 1000, float(i % 777) / 777);
+            const float x = float(i % 1000) / 1000;
+            const float y = float(i % 777) / 777;
+            switch (stream) {
+                case Stream::cursorSets:
+                    ofEchoLine(std::int32_t(i % 8), x, y);
+                    break;
+                case Stream::cursorFrames:
+                    if (i % benchpackets::messagesPerFrame == 0) {
+                        ofEchoLine(std::int32_t(i % 8), x, y);
+                    }
+                    break;
+                case Stream::accelerometer:
+                    ofEchoLine(x, y, 0.5f);
+                    break;
+            }
         }
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
@@ -148,7 +163,19 @@ BENCHMARK_CAPTURE(drain, accelerometer, Stream::accelerometer)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(echoOnly)
+BENCHMARK_CAPTURE(echoOnly, cursorSets, Stream::cursorSets)
+    ->Arg(messagesPerUpdate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(echoOnly, cursorFrames, Stream::cursorFrames)
+    ->Arg(messagesPerUpdate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(echoOnly, accelerometer, Stream::accelerometer)
     ->Arg(messagesPerUpdate)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -161,28 +188,27 @@ int main(int argc, char** argv) {
     MedianReporter reporter;
     reporter.runAll(&argc, argv);
 
-    const auto rate = [&](const std::string& name) {
-        const double seconds = reporter.secondsOf(name);
-        return seconds <= 0 ? 0.0 : messagesPerUpdate / seconds;
-    };
-    const double floor = rate("echoOnly");
-    const std::string floorText = "echo alone " + benchsummary::figure(floor / 1e3, "k/s");
     const struct {
-        const char* name;
+        const char* stream;
         const char* figure;
+        long lines;  // the echo lines its messages make
         bool goal;
     } rows[] = {
-        {"drain/cursorSets", "drain+drag+echo, TUIO set msgs", true},
-        {"drain/cursorFrames", "drain+drag+echo, TUIO frame bundles", true},
-        {"drain/accelerometer", "drain+echo, accelerometer msgs", false},
+        {"cursorSets", "drain+drag+echo, TUIO set msgs", messagesPerUpdate, true},
+        {"cursorFrames", "drain+drag+echo, TUIO frame bundles",
+         messagesPerUpdate / benchpackets::messagesPerFrame, true},
+        {"accelerometer", "drain+echo, accelerometer msgs", messagesPerUpdate, false},
     };
     for (const auto& row : rows) {
-        const double messages = rate(row.name);
-        if (messages <= 0) continue;
-        benchsummary::row(row.figure, benchsummary::figure(messages / 1e3, "k msg/s"), floorText,
-                          benchsummary::times(messages / floor),
-                          row.goal ? ">= 300k msg/s" : "report",
-                          row.goal ? benchsummary::yesNo(messages >= 300e3) : "-");
+        const double drained = reporter.secondsOf(std::string("drain/") + row.stream);
+        const double echoed = reporter.secondsOf(std::string("echoOnly/") + row.stream);
+        if (drained <= 0 || echoed <= 0) continue;
+        const double messages = messagesPerUpdate / drained;
+        benchsummary::row(
+            row.figure, benchsummary::figure(messages / 1e3, "k msg/s"),
+            "its " + std::to_string(row.lines) + " lines echoed " + benchsummary::duration(echoed),
+            benchsummary::times(drained / echoed), row.goal ? ">= 300k msg/s" : "report",
+            row.goal ? benchsummary::yesNo(messages >= 300e3) : "-");
     }
     return 0;
 }

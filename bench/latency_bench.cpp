@@ -273,14 +273,18 @@ void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples,
         std::to_string(latencies.size()) + "/" + std::to_string(samples) + " echoed";
     if (latencies.empty() || frame <= 0) {
         benchsummary::row("latency, TUIO to echo line, " + scene, "no echo", answered, "-",
-                          "p50 < 1 frame", "no");
+                          "p99 <= 1.5 frames", "no");
         return;
     }
+    // A drain once a frame puts the median near half a frame whatever the program does, so it
+    // only reports; a stalled frame or a slow drain shows in the slowest samples.
     benchsummary::row("latency p50, TUIO to echo line, " + scene, benchsummary::duration(p50),
                       "frame " + benchsummary::duration(frame), benchsummary::times(p50 / frame),
-                      "p50 < 1 frame", benchsummary::yesNo(p50 < frame));
+                      "report", "-");
     benchsummary::row("latency p99, TUIO to echo line, " + scene, benchsummary::duration(p99),
-                      answered, benchsummary::times(p99 / frame), "report", "-");
+                      answered + ", frame " + benchsummary::duration(frame),
+                      benchsummary::times(p99 / frame), "p99 <= 1.5 frames",
+                      benchsummary::yesNo(p99 <= 1.5 * frame));
 }
 
 }  // namespace
@@ -297,7 +301,7 @@ int main(int argc, char** argv) {
     if (!enterPrivateNetwork()) {
         std::fprintf(stderr, "latency_bench: cannot make a private network namespace here\n");
         benchsummary::row("latency, TUIO datagram to echo line", "skipped", "needs a private netns",
-                          "-", "p50 < 1 frame", "-");
+                          "-", "p99 <= 1.5 frames", "-");
         return 0;
     }
     // A handful of exits of the program should not end this process.
@@ -316,7 +320,7 @@ int main(int argc, char** argv) {
     TimedRun program(xvfb.display(), startedAt);
     if (program.firstSwap(30) < 0) {
         benchsummary::row("latency, TUIO datagram to echo line", "no frame", "-", "-",
-                          "p50 < 1 frame", "no");
+                          "p99 <= 1.5 frames", "no");
         return 1;
     }
     Sender sender;
@@ -325,7 +329,7 @@ int main(int argc, char** argv) {
         measureLatency(program, sender, samples, samples, true, "600 + 2000");
     } else {
         benchsummary::row("latency, TUIO to echo line, 600 + 2000", "no scene", "-", "-",
-                          "p50 < 1 frame", "no");
+                          "p99 <= 1.5 frames", "no");
     }
     if (!startUps.empty()) {
         benchsummary::row("start-up, process start to first frame",

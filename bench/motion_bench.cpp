@@ -1,9 +1,11 @@
-// The motion step with its thinning, against the front-erasing loop it replaced.
+// The motion step with its thinning, against the front-erasing loop it replaced (bit for bit)
+// and against that same loop over a deque, the plainest linear way to write it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -39,6 +41,8 @@ bool identical(const std::vector<particle>& a, const std::vector<particle>& b) {
 // Whether the program's step left what the literal loop leaves, per count; filled by the
 // literal benchmark, which has the literal result at hand anyway.
 std::map<long, bool> sameResult;
+// The same for the deque's loop.
+std::map<long, bool> dequeSameResult;
 
 // One step of the program's own update from a full queue of count particles. The copy that
 // refills the queue is left out of the time.
@@ -78,7 +82,44 @@ void literalStep(benchmark::State& state) {
     sameResult[long(count)] = identical(app.particles, particles);
 }
 
+// The literal loop with the particles in a deque, whose front erases in constant time: the same
+// visits by construction, and linear, so it is the step a faster program step has to beat.
+void dequeStep(benchmark::State& state) {
+    const std::size_t count = std::size_t(state.range(0));
+    const std::vector<particle> scattered = scatteredParticles(count);
+    const std::deque<particle> initial(scattered.begin(), scattered.end());
+    std::deque<particle> particles;
+    for (auto _ : state) {
+        particles = initial;
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t j = 0; j < particles.size(); ++j) {
+            particles[j].update();
+            particles[j].pos.y += 20 * tiltQ;
+            particles[j].pos.x += 20 * tiltW;
+            if (particles.size() > 600) particles.pop_front();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(&particles.front());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    testApp app;
+    app.q = tiltQ;
+    app.w = tiltW;
+    app.particles = scattered;
+    app.update();
+    dequeSameResult[long(count)] =
+        identical(app.particles, std::vector<particle>(particles.begin(), particles.end()));
+}
+
 BENCHMARK(programStep)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(dequeStep)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->UseManualTime()
@@ -104,12 +145,26 @@ int main(int argc, char** argv) {
 
     const double program = reporter.secondsOf("programStep/100000");
     const double literal = reporter.secondsOf("literalStep/100000");
+    // Quadratic against linear: any linear step is far ahead, so this one only reports.
     if (program > 0 && literal > 0) {
         const double speedup = literal / program;
         benchsummary::row("motion step, N=1e5", benchsummary::duration(program),
                           "literal " + benchsummary::duration(literal),
-                          benchsummary::times(speedup), ">= 1000x faster",
-                          benchsummary::yesNo(speedup >= 1000));
+                          benchsummary::times(speedup), "report", "-");
+    }
+
+    // The row that can lose: any step slower than linear, or a linear one with more work per
+    // particle than the plain loop, falls behind the deque.
+    const std::pair<long, const char*> plainSizes[] = {{100000, "1e5"}, {1000000, "1e6"}};
+    for (const auto& [count, size] : plainSizes) {
+        const std::string arg = std::to_string(count);
+        const double ours = reporter.secondsOf("programStep/" + arg);
+        const double plain = reporter.secondsOf("dequeStep/" + arg);
+        if (ours <= 0 || plain <= 0) continue;
+        benchsummary::row(std::string("motion step vs plain deque loop, N=") + size,
+                          benchsummary::duration(ours), "deque " + benchsummary::duration(plain),
+                          benchsummary::times(ours / plain), "<= 1x (no slower)",
+                          benchsummary::yesNo(ours <= plain));
     }
 
     double lowest = 0;
@@ -137,6 +192,12 @@ int main(int argc, char** argv) {
     if (!sameResult.empty()) {
         benchsummary::row("motion step = literal loop, bit for bit", allSame ? "same" : "DIFFERENT",
                           counts, "-", "identical", benchsummary::yesNo(allSame));
+    }
+    bool dequeSame = !dequeSameResult.empty();
+    for (const auto& [count, same] : dequeSameResult) dequeSame = dequeSame && same;
+    if (!dequeSameResult.empty()) {
+        benchsummary::row("motion step = deque loop, bit for bit", dequeSame ? "same" : "DIFFERENT",
+                          "N=1e3..1e6", "-", "identical", benchsummary::yesNo(dequeSame));
     }
     return 0;
 }

@@ -2,8 +2,10 @@
 // any receiver here can take, and each receiver's figure is the datagrams a second it delivers
 // then. Beside ours, with its checks and its queue, run a bare recvmmsg loop (the kernel's
 // ceiling), a blocking recvfrom loop, oscpack's own listener with no queue and, when it is
-// installed, liblo's server thread. Then the loss at a paced 50 k/s, a rate a user may meet:
-// that one is the goal, the rest report.
+// installed, liblo's server thread. Then the loss at a paced 50 k/s, a rate a user may meet,
+// against the raw loop on a socket with the same receive buffer: that one is the goal, the rest
+// report. Beside it, the paced rate at which ours and the raw loop first lose more than 0.1 %:
+// what headroom each receive path has over that rate.
 #include <arpa/inet.h>
 #include <ip/IpEndpointName.h>
 #include <ip/UdpSocket.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +49,15 @@ using Clock = std::chrono::steady_clock;
 using oscudp::freePort;
 using statistics::median;
 
+// The receive buffer ours asks for (ofxOscReceiveBufferBytes), written out rather than read
+// from there, so that a loss compares the receive paths and not the buffers in front of them,
+// and a smaller buffer in ours shows.
+constexpr int referenceBufferBytes = 4 << 20;
+
 int boundSocket(int port) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const int bufferBytes = referenceBufferBytes;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -276,12 +286,12 @@ private:
 #endif
 
 // What the senders do: threads each sending copies of one datagram at full speed for seconds,
-// or one thread sending count of them at a fixed rate.
+// or each sending count of them at a fixed rate.
 struct Offer {
     int threads;
     double seconds;    // full speed, for this long
-    long count;        // paced: this many
-    double perSecond;  // paced at this rate; 0 for full speed
+    long count;        // paced: this many from each thread
+    double perSecond;  // paced: each thread at this rate; 0 for full speed
 };
 
 // One sender thread of the child: returns how many datagrams it sent.
@@ -403,6 +413,13 @@ double deliveredUnderFlood(const Factory& make, const std::string& datagram, int
     return double(after - before) / perDatagram / elapsed;
 }
 
+// The most sender threads a test may start: never so many that the receiver has no processor
+// of its own.
+int mostSenderThreads() {
+    const int processors = int(std::thread::hardware_concurrency());
+    return std::max(1, std::min(8, processors - 2));
+}
+
 struct Saturation {
     double perSecond;
     int threads;
@@ -411,8 +428,7 @@ struct Saturation {
 // More senders until another doubling gains less than a twentieth: then the receiver, not the
 // senders, sets the figure. Never more senders than leave it a processor of its own.
 Saturation saturate(const Factory& make, const std::string& datagram, int perDatagram) {
-    const int processors = int(std::thread::hardware_concurrency());
-    const int mostThreads = std::max(1, std::min(8, processors - 2));
+    const int mostThreads = mostSenderThreads();
     Saturation best{deliveredUnderFlood(make, datagram, perDatagram, 1), 1};
     for (int threads = 2; threads <= mostThreads; threads *= 2) {
         const double rate = deliveredUnderFlood(make, datagram, perDatagram, threads);
@@ -425,15 +441,25 @@ Saturation saturate(const Factory& make, const std::string& datagram, int perDat
     return best;
 }
 
-// The share of count datagrams at perSecond from one sender that the receiver delivered.
-double deliveredWhenPaced(const Factory& make, const std::string& datagram, int perDatagram,
-                          long count, double perSecond) {
+struct Paced {
+    double delivered;  // the share of the datagrams sent that the receiver delivered
+    double offered;    // datagrams a second the senders kept to
+};
+
+// count datagrams at perSecond, from as many sender threads as it takes for each to keep to its
+// share of the pace, and what the receiver delivered of them.
+Paced deliveredWhenPaced(const Factory& make, const std::string& datagram, int perDatagram,
+                         long count, double perSecond) {
+    // One thread keeps to 100 k/s on a quiet machine, and falls behind at less on a busy one.
+    const int threads = std::min(mostSenderThreads(), int(std::ceil(perSecond / 50e3)));
+    const long perThread = count / threads;
     const auto receiver = make(perDatagram);
     const int port = freePort();
     receiver->start(port);
     std::this_thread::sleep_for(settle);
-    finishSending(startSending(port, datagram, {1, 0, count, perSecond}));
-    // What the socket still holds is delivered once the sender stops: wait until the count
+    const auto [sent, seconds] =
+        finishSending(startSending(port, datagram, {threads, 0, perThread, perSecond / threads}));
+    // What the socket still holds is delivered once the senders stop: wait until the count
     // stands still.
     long last = -1;
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -444,7 +470,65 @@ double deliveredWhenPaced(const Factory& make, const std::string& datagram, int 
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     receiver->stop();
-    return double(receiver->messages()) / perDatagram / double(count);
+    if (sent <= 0 || seconds <= 0) return {0, 0};
+    return {double(receiver->messages()) / perDatagram / sent, sent / seconds};
+}
+
+// Where a receiver first loses more than lossLimit of a paced offer; each rate the one the
+// senders kept to.
+struct Headroom {
+    double lastHeld;    // the highest rate tried at which it lost no more; 0 if none
+    double firstLost;   // the lowest rate tried at which it lost more; 0 if none
+    double sendersTop;  // the rate the senders fell short of the pace at; 0 if they never did
+};
+
+const double lossLimit = 0.001;
+
+// Doubles a second's paced offer from 50 k/s until more than lossLimit is lost, then halves the
+// interval between the last rate that held and the first that lost three times: the rate is
+// found to an eighth of the last one that held. It stops where the senders fall a tenth short
+// of the pace, since the receiver is then no longer what sets the figure.
+Headroom firstLossyRate(const Factory& make, const std::string& datagram, int perDatagram) {
+    Headroom found{0, 0, 0};
+    // The loss at the pace asked for, or -1 where the senders fell short of it.
+    double offered = 0;
+    const auto lossAt = [&](double perSecond) {
+        const Paced paced =
+            deliveredWhenPaced(make, datagram, perDatagram, long(perSecond), perSecond);
+        offered = paced.offered;
+        if (paced.offered < 0.9 * perSecond) {
+            found.sendersTop = paced.offered;
+            return -1.0;
+        }
+        return 1 - paced.delivered;
+    };
+    double held = 0;
+    double lost = 0;
+    for (double perSecond = 50e3; perSecond <= 6.4e6; perSecond *= 2) {
+        const double loss = lossAt(perSecond);
+        if (loss < 0) return found;
+        if (loss > lossLimit) {
+            lost = perSecond;
+            found.firstLost = offered;
+            break;
+        }
+        held = perSecond;
+        found.lastHeld = offered;
+    }
+    if (lost == 0) return found;
+    for (int halving = 0; halving < 3 && held > 0; ++halving) {
+        const double between = (held + lost) / 2;
+        const double loss = lossAt(between);
+        if (loss < 0) break;
+        if (loss > lossLimit) {
+            lost = between;
+            found.firstLost = offered;
+        } else {
+            held = between;
+            found.lastHeld = offered;
+        }
+    }
+    return found;
 }
 
 std::string percent(double share) {
@@ -455,15 +539,37 @@ std::string percent(double share) {
 
 std::string rate(double perSecond) { return benchsummary::figure(perSecond / 1e3, "k/s"); }
 
+// The median of the first rates that lost, over the rounds where one was found; 0 if none was.
+double medianFirstLost(const std::vector<Headroom>& rounds) {
+    std::vector<double> rates;
+    for (const Headroom& found : rounds) {
+        if (found.firstLost > 0) rates.push_back(found.firstLost);
+    }
+    return rates.size() == rounds.size() ? median(rates) : 0;
+}
+
+// "412 k/s", or, where the senders could not pace fast enough for it to lose, "> 800 k/s".
+std::string losesFrom(const std::vector<Headroom>& rounds) {
+    const double lost = medianFirstLost(rounds);
+    if (lost > 0) return rate(lost);
+    double held = 0;
+    for (const Headroom& found : rounds) held = std::max(held, found.lastHeld);
+    return "> " + rate(held);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int rounds = 3;
+    // The step search takes a dozen seconds' offers per receiver, so it runs in fewer rounds.
+    int searchRounds = 2;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
         if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+        if (std::strncmp(argv[i], "--search-rounds=", 16) == 0)
+            searchRounds = std::max(0, std::atoi(argv[i] + 16));
     }
 
     struct Datagram {
@@ -493,6 +599,7 @@ int main(int argc, char** argv) {
     // delivered at the paced rate. Kinds take turns within each round, so that a change in the
     // machine's load falls on all of them alike.
     std::map<std::string, std::map<std::string, std::vector<double>>> saturated, pacedTaken;
+    std::map<std::string, std::map<std::string, std::vector<Headroom>>> headroom;
     for (int round = 0; round < rounds; ++round) {
         for (const Datagram& datagram : datagrams) {
             for (const auto& [kind, make] : kinds) {
@@ -500,11 +607,22 @@ int main(int argc, char** argv) {
                 const Saturation most = saturate(make, datagram.bytes, datagram.messages);
                 saturated[datagram.name][kind].push_back(most.perSecond);
                 const double share =
-                    deliveredWhenPaced(make, datagram.bytes, datagram.messages, paced, pacedRate);
+                    deliveredWhenPaced(make, datagram.bytes, datagram.messages, paced, pacedRate)
+                        .delivered;
                 pacedTaken[datagram.name][kind].push_back(share);
                 std::printf("round %d %-13s %-8s saturated: %9s with %d senders; 50k/s: %6s\n",
                             round + 1, datagram.name, kind.c_str(), rate(most.perSecond).c_str(),
                             most.threads, percent(share).c_str());
+                std::fflush(stdout);
+                if (round >= searchRounds || (kind != "ours" && kind != "raw")) continue;
+                const Headroom found = firstLossyRate(make, datagram.bytes, datagram.messages);
+                headroom[datagram.name][kind].push_back(found);
+                std::printf("round %d %-13s %-8s held at %9s, lost more than 0.1%% at %9s%s\n",
+                            round + 1, datagram.name, kind.c_str(), rate(found.lastHeld).c_str(),
+                            rate(found.firstLost).c_str(),
+                            found.sendersTop > 0
+                                ? (", senders kept no more than " + rate(found.sendersTop)).c_str()
+                                : "");
                 std::fflush(stdout);
             }
         }
@@ -539,8 +657,18 @@ int main(int argc, char** argv) {
         const double oursSteady = median(steady["ours"]);
         const double rawSteady = median(steady["raw"]);
         benchsummary::row("receive " + name + " at 50k/s, loss", percent(1 - oursSteady),
-                          "raw " + percent(1 - rawSteady), "-", "no more than raw",
+                          "raw, same buffer " + percent(1 - rawSteady), "-", "no more than raw",
                           benchsummary::yesNo(oursSteady >= rawSteady));
+        if (headroom[name].count("ours") && headroom[name].count("raw")) {
+            const std::string oursFrom = losesFrom(headroom[name]["ours"]);
+            const std::string rawFrom = losesFrom(headroom[name]["raw"]);
+            const double oursRate = medianFirstLost(headroom[name]["ours"]);
+            const double rawRate = medianFirstLost(headroom[name]["raw"]);
+            benchsummary::row(
+                "receive " + name + ", first rate losing >0.1%", oursFrom, "raw " + rawFrom,
+                oursRate > 0 && rawRate > 0 ? benchsummary::times(oursRate / rawRate) : "-",
+                "report", "-");
+        }
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench_scene.h"
+#include "frame_clock.h"
 #include "ofMain.h"
 #include "statistics.h"
 #include "summary.h"
@@ -34,6 +35,8 @@ namespace {
 using statistics::median;
 
 using Clock = std::chrono::steady_clock;
+using frameclock::FrameClock;
+using frameclock::reportAndExit;
 
 struct Scene {
     const char* name;
@@ -56,6 +59,8 @@ const Scene scenes[] = {
 const int breakdownScene = 2;
 const int zeroRadiusScene = 4;
 const int subPixelScene = 5;
+// The scenes timed against the SDL2 peer too; the first is also the picture pair.
+const int peerScenes[] = {2, 3};
 const int sceneCount = int(sizeof scenes / sizeof scenes[0]);
 
 std::vector<ofPoint> trailOf(int count) {
@@ -70,45 +75,11 @@ std::vector<ofPoint> trailOf(int count) {
 std::vector<particle> particlesOf(bool present) {
     std::vector<particle> particles;
     if (!present) return particles;
-    std::mt19937 generator(600);
-    std::uniform_real_distribution<float> x(20, 1004);
-    std::uniform_real_distribution<float> y(40, 748);
-    particles.resize(600);
-    for (particle& p : particles) p.pos.set(x(generator), y(generator), 0);
-    return particles;
-}
-
-// Frame times after the first few, which carry the start-up and the switch to full screen.
-class FrameClock {
-public:
-    //! Notes the start of a frame; true once enough frames have been timed.
-    bool tick() {
-        const Clock::time_point now = Clock::now();
-        if (seen++ > warmUpFrames)
-            intervals.push_back(std::chrono::duration<double>(now - last).count());
-        last = now;
-        if (intervals.empty()) return false;
-        double timed = 0;
-        for (double interval : intervals) timed += interval;
-        return (intervals.size() >= minimumFrames && timed >= budgetSeconds) ||
-               intervals.size() >= maximumFrames;
+    for (const benchscene::Position& at : benchscene::particlePositions()) {
+        particles.emplace_back();
+        particles.back().pos.set(at.x, at.y, 0);
     }
-    double medianSeconds() const { return median(intervals); }
-
-private:
-    static constexpr int warmUpFrames = 8;
-    static constexpr std::size_t minimumFrames = 8;
-    static constexpr std::size_t maximumFrames = 200;
-    static constexpr double budgetSeconds = 1.0;
-    int seen = 0;
-    Clock::time_point last;
-    std::vector<double> intervals;
-};
-
-void reportAndExit(FrameClock& clock) {
-    std::printf("frame_seconds %.9f\n", clock.medianSeconds());
-    std::fflush(stdout);
-    std::exit(0);
+    return particles;
 }
 
 // The stages of a frame, in the order the frame cycle and the scene go through them.
@@ -199,30 +170,38 @@ private:
     std::vector<double> frames[stageCount];
 };
 
+// What a run of ours does: time its frames, time each stage of them, or draw a few frames
+// from a known seed and leave the last one on the screen for a picture.
+enum class Run { frames, stages, picture };
+
 // The program itself with the scene put back before every update, so that the frames drawn
 // are alike however long the run. It never starts the OSC receiver: port 12345 belongs to
 // the tests.
 class SceneApp : public testApp {
 public:
-    SceneApp(const Scene& scene, bool timeStages)
+    SceneApp(const Scene& scene, Run run)
         : scenePoints(trailOf(scene.trail)),
           sceneParticles(particlesOf(scene.particles)),
           sceneQ(scene.q),
-          timeStages(timeStages) {}
+          run(run) {}
 
     void setup() override {
         ofBackground(255, 100, 0);
-        if (timeStages) {
+        if (run == Run::stages) {
             stages.wrap(ofGetCurrentRenderer());
             ofSetCurrentRenderer(&stages);
         }
+        // After the runner's own seeding, which comes before setup.
+        if (run == Run::picture) std::srand(benchscene::pictureSeed);
     }
     void update() override {
-        if (clock.tick()) {
-            if (timeStages) reportStages();
+        if (run == Run::picture) {
+            if (framesDrawn++ == frameclock::pictureFrames) frameclock::holdPicture();
+        } else if (clock.tick()) {
+            if (run == Run::stages) reportStages();
             reportAndExit(clock);
         }
-        if (timeStages) stages.updateStarts();
+        if (run == Run::stages) stages.updateStarts();
         pts = scenePoints;
         particles = sceneParticles;
         q = sceneQ;
@@ -240,20 +219,22 @@ private:
     std::vector<ofPoint> scenePoints;
     std::vector<particle> sceneParticles;
     float sceneQ;
-    bool timeStages;
+    Run run;
+    int framesDrawn = 0;
     FrameClock clock;
     StageTimer stages;
 };
 
-int runOurs(const Scene& scene, bool timeStages) {
+int runOurs(const Scene& scene, Run run) {
     ofAppGlutWindow window;
     ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
-    ofRunApp(new SceneApp(scene, timeStages));
+    ofRunApp(new SceneApp(scene, run));
     return 0;
 }
 
 // The minimal program: the same vertices, worked out every frame as the scene could have
-// moved, each kind sent in one call, the trail circles' colours as a colour array.
+// moved, each kind sent in one call, the trail circles' colours as a colour array; like ours,
+// it leaves out the circles of radius 0.
 namespace raw {
 
 const Scene* scene = nullptr;
@@ -312,6 +293,9 @@ void display() {
             }
             continue;
         }
+        // A fan of radius 0 has every corner on its centre and covers no pixel: ours leaves
+        // such circles out, and so does this, so that both do the same work.
+        if (radius == 0) continue;
         appendFan(circles, points[i].x, points[i].y, radius);
         const float y = points[i - 1].y;
         const GLubyte colour[4] = {clampByte(int(y)), clampByte(int(0.25 * double(y))), 0, 255};
@@ -406,19 +390,26 @@ int run(const Scene& chosen) {
 
 }  // namespace raw
 
-// Runs this program again as "mode scene" on display; what it printed, or nothing when it
-// failed or took too long.
-std::string runChild(const std::string& display, const char* mode, int scene) {
+// Runs command on display; what it printed up to its end, or up to a line holding until when
+// given, or nothing when it failed or took longer than seconds. With a picture, the screen is
+// captured (and saved as savePng, when given) once until has been printed, before the program
+// is ended.
+std::string runChild(const xsession::XvfbSession& xvfb, const std::vector<std::string>& command,
+                     const char* until = nullptr, xsession::Screenshot* picture = nullptr,
+                     const std::string& savePng = "") {
     int output[2];
     if (pipe(output) != 0) return "";
     const pid_t child = fork();
     if (child == 0) {
         close(output[0]);
         dup2(output[1], STDOUT_FILENO);
-        setenv("DISPLAY", display.c_str(), 1);
-        const std::string sceneText = std::to_string(scene);
-        execl("/proc/self/exe", "render_bench", mode, sceneText.c_str(),
-              static_cast<char*>(nullptr));
+        setenv("DISPLAY", xvfb.display().c_str(), 1);
+        std::vector<char*> arguments;
+        for (const std::string& argument : command) {
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        }
+        arguments.push_back(nullptr);
+        execv(arguments[0], arguments.data());
         _exit(127);
     }
     close(output[1]);
@@ -426,17 +417,36 @@ std::string runChild(const std::string& display, const char* mode, int scene) {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     char buffer[256];
     while (Clock::now() < deadline) {
+        if (until != nullptr && text.find(until) != std::string::npos) break;
         pollfd waiting{output[0], POLLIN, 0};
         if (poll(&waiting, 1, 100) <= 0) continue;
         const ssize_t got = read(output[0], buffer, sizeof buffer);
         if (got <= 0) break;
         text.append(buffer, std::size_t(got));
     }
+    if (picture != nullptr && until != nullptr && text.find(until) != std::string::npos) {
+        *picture = xvfb.capture();
+        if (!savePng.empty()) xvfb.shell(std::string(EMBERTRAIL_SCREENSHOT) + " '" + savePng + "'");
+    }
     close(output[0]);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     return text;
 }
+
+// This program again, as "mode scene".
+std::vector<std::string> ownRun(const char* mode, int scene) {
+    return {"/proc/self/exe", mode, std::to_string(scene)};
+}
+
+#ifdef EMBERTRAIL_SDL_PEER
+// The SDL2 peer on a scene, as "frames" or "picture".
+std::vector<std::string> peerRun(const char* mode, int scene) {
+    char q[32];
+    std::snprintf(q, sizeof q, "%.9g", double(scenes[scene].q));
+    return {EMBERTRAIL_SDL_PEER, mode, std::to_string(scenes[scene].trail), q};
+}
+#endif
 
 // The median frame time a child reported, or -1.
 double frameSecondsOf(const std::string& output) {
@@ -460,9 +470,74 @@ std::vector<double> stageSecondsOf(const std::string& output) {
     return stages;
 }
 
+#ifdef EMBERTRAIL_SDL_PEER
+// The share of pixels that differ between two pictures of one size; 1 when the sizes differ.
+double differingShare(const xsession::Screenshot& a, const xsession::Screenshot& b) {
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() ||
+        a.width == 0) {
+        return 1;
+    }
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
+        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2])
+            ++differing;
+    }
+    return double(differing) / double(a.width * a.height);
+}
+#endif
+
+// The frame against the SDL2 peer's at each of its scenes, and a picture of each drawing the
+// first of them, from one seed, saved under the build folder and compared pixel by pixel.
+void peerRows(const xsession::XvfbSession& xvfb,
+              const std::vector<std::vector<double>>& oursBesidePeer,
+              const std::vector<std::vector<double>>& peer) {
+#ifdef EMBERTRAIL_SDL_PEER
+    for (const int s : peerScenes) {
+        const double o = median(oursBesidePeer[s]);
+        const double p = median(peer[s]);
+        const std::string figure = std::string("frame vs SDL2 peer, ") + scenes[s].name;
+        if (o <= 0 || p <= 0) {
+            benchsummary::row(figure, "failed", "-", "-", "<= 1.05x", "no");
+            continue;
+        }
+        benchsummary::row(figure, benchsummary::duration(o), "peer " + benchsummary::duration(p),
+                          benchsummary::times(o / p), "<= 1.05x",
+                          benchsummary::yesNo(o <= 1.05 * p));
+    }
+    const int s = peerScenes[0];
+    const std::string folder = EMBERTRAIL_PICTURES;
+    mkdir(folder.c_str(), 0755);
+    const std::string base = folder + "/600-" + std::to_string(scenes[s].trail);
+    xsession::Screenshot mine, theirs;
+    const std::string oursSaid =
+        runChild(xvfb, ownRun("picture", s), "picture_shown", &mine, base + "-ours.png");
+    const std::string peerSaid =
+        runChild(xvfb, peerRun("picture", s), "picture_shown", &theirs, base + "-sdl-peer.png");
+    const std::string figure = std::string("picture vs SDL2 peer, ") + scenes[s].name;
+    if (mine.width == 0 || theirs.width == 0) {
+        benchsummary::row(figure, "no picture", "-", "-", "<= 1 % pixels differ", "no");
+        return;
+    }
+    const double share = differingShare(mine, theirs);
+    char differ[48];
+    std::snprintf(differ, sizeof differ, "%.2f %% differ", 100 * share);
+    std::printf("pictures: %s-ours.png, %s-sdl-peer.png\n", base.c_str(), base.c_str());
+    benchsummary::row(figure, differ, "pixels of " + base.substr(base.rfind('/') + 1) + "-*.png",
+                      "-", "<= 1 % pixels differ", benchsummary::yesNo(share <= 0.01));
+#else
+    (void)xvfb;
+    (void)oursBesidePeer;
+    (void)peer;
+    benchsummary::row("frame vs SDL2 peer", "not built", "SDL2 not installed", "-", "<= 1.05x",
+                      "no");
+#endif
+}
+
 int drive(int rounds) {
     xsession::XvfbSession xvfb;
     std::vector<std::vector<double>> ours(sceneCount), minimal(sceneCount);
+    std::vector<std::vector<double>> oursBesidePeer(sceneCount), peer(sceneCount);
+    std::vector<std::vector<double>> circleStage(sceneCount);
     std::vector<std::vector<double>> stageSeconds(stageCount);
     std::vector<double> stageFrames;
     for (int round = 0; round < rounds; ++round) {
@@ -470,9 +545,9 @@ int drive(int rounds) {
             // Which one goes first alternates, so that a drift in the load favours neither.
             const bool oursFirst = (round + s) % 2 == 0;
             const double first =
-                frameSecondsOf(runChild(xvfb.display(), oursFirst ? "ours" : "raw", s));
+                frameSecondsOf(runChild(xvfb, ownRun(oursFirst ? "ours" : "raw", s)));
             const double second =
-                frameSecondsOf(runChild(xvfb.display(), oursFirst ? "raw" : "ours", s));
+                frameSecondsOf(runChild(xvfb, ownRun(oursFirst ? "raw" : "ours", s)));
             const double o = oursFirst ? first : second;
             const double r = oursFirst ? second : first;
             if (o > 0) ours[s].push_back(o);
@@ -480,8 +555,33 @@ int drive(int rounds) {
             std::printf("round %d %-28s ours %8.2f ms  minimal GL %8.2f ms\n", round + 1,
                         scenes[s].name, o * 1e3, r * 1e3);
             std::fflush(stdout);
+#ifdef EMBERTRAIL_SDL_PEER
+            if (std::find(std::begin(peerScenes), std::end(peerScenes), s) ==
+                std::end(peerScenes)) {
+                continue;
+            }
+            // Ours again, right beside the peer, in the other order from the pair above.
+            const double one = frameSecondsOf(
+                runChild(xvfb, oursFirst ? peerRun("frames", s) : ownRun("ours", s)));
+            const double other = frameSecondsOf(
+                runChild(xvfb, oursFirst ? ownRun("ours", s) : peerRun("frames", s)));
+            const double mine = oursFirst ? other : one;
+            const double theirs = oursFirst ? one : other;
+            if (mine > 0) oursBesidePeer[s].push_back(mine);
+            if (theirs > 0) peer[s].push_back(theirs);
+            std::printf("round %d %-28s ours %8.2f ms  SDL2 peer  %8.2f ms\n", round + 1,
+                        scenes[s].name, mine * 1e3, theirs * 1e3);
+            std::fflush(stdout);
+#endif
         }
-        const std::string output = runChild(xvfb.display(), "stages", breakdownScene);
+        // The trail circles' stage alone, with 20000 circles of radius 0 and of radius 1e-6:
+        // the curve's antialiasing takes most of those frames, so what drawing the circles of
+        // radius 0 would cost shows here and hardly in the frame.
+        for (const int s : {zeroRadiusScene, subPixelScene}) {
+            const std::vector<double> stages = stageSecondsOf(runChild(xvfb, ownRun("stages", s)));
+            if (!stages.empty()) circleStage[s].push_back(stages[circlesStage]);
+        }
+        const std::string output = runChild(xvfb, ownRun("stages", breakdownScene));
         const std::vector<double> stages = stageSecondsOf(output);
         const double frame = frameSecondsOf(output);
         if (stages.empty() || frame <= 0) continue;
@@ -505,6 +605,7 @@ int drive(int rounds) {
                           "minimal GL " + benchsummary::duration(r), benchsummary::times(o / r),
                           "<= 1.15x", benchsummary::yesNo(o <= 1.15 * r));
     }
+    peerRows(xvfb, oursBesidePeer, peer);
     // The cost each trail point adds, over the scene without a trail, at 2000 and at 20000.
     const double base = oursMedian[1];
     if (base > 0 && oursMedian[2] > 0 && oursMedian[3] > 0) {
@@ -521,6 +622,15 @@ int drive(int rounds) {
         benchsummary::row("leaving out 20000 radius-0 circles", benchsummary::duration(skipped),
                           "drawn " + benchsummary::duration(drawn),
                           benchsummary::times(skipped / drawn), "report", "-");
+    }
+    const double zeroCircles = median(circleStage[zeroRadiusScene]);
+    const double tinyCircles = median(circleStage[subPixelScene]);
+    if (zeroCircles > 0 && tinyCircles > 0) {
+        benchsummary::row("trail circles stage, 20000 radius-0 circles",
+                          benchsummary::duration(zeroCircles),
+                          "radius 1e-6 " + benchsummary::duration(tinyCircles),
+                          benchsummary::times(zeroCircles / tinyCircles), "<= 0.5x (left out)",
+                          benchsummary::yesNo(zeroCircles <= 0.5 * tinyCircles));
     }
     // Where the frame goes, as shares of a frame whose stages were each finished before the next
     // began; that frame is longer than the plain one, whose stages overlap in the driver.
@@ -548,8 +658,9 @@ int main(int argc, char** argv) {
     if (argc == 3) {
         const int s = std::atoi(argv[2]);
         if (s < 0 || s >= sceneCount) return 2;
-        if (std::strcmp(argv[1], "ours") == 0) return runOurs(scenes[s], false);
-        if (std::strcmp(argv[1], "stages") == 0) return runOurs(scenes[s], true);
+        if (std::strcmp(argv[1], "ours") == 0) return runOurs(scenes[s], Run::frames);
+        if (std::strcmp(argv[1], "stages") == 0) return runOurs(scenes[s], Run::stages);
+        if (std::strcmp(argv[1], "picture") == 0) return runOurs(scenes[s], Run::picture);
         if (std::strcmp(argv[1], "raw") == 0) return raw::run(scenes[s]);
     }
     int rounds = 5;

@@ -36,7 +36,9 @@ echo "== summary"
 awk -F '\t' '
     BEGIN { printf "%-46s %-18s %-26s %-10s %-22s %s\n", "figure", "measured", "reference", "ratio", "goal", "held" }
     { printf "%-46s %-18s %-26s %-10s %-22s %s\n", $1, $2, $3, $4, $5, $6 }
-    $6 == "no" { failed++ }
-    END { printf "\n%d of %d goals held\n", held, held + failed }
-    $6 == "yes" { held++ }
+    $6 == "yes" { held++; heldList = heldList "  held:     " $1 " (" $5 ")\n" }
+    $6 == "no" { failed++; failedList = failedList "  not held: " $1 " (" $5 ")\n" }
+    END {
+        printf "\n%d of %d goals held\n%s%s", held, held + failed, heldList, failedList
+    }
 ' "$summary"
