@@ -15,19 +15,16 @@ const std::size_t particleLimit = 600;
 // `removed` visits land on every other particle, and the odd ones among the survivors in front
 // of the first 2 * removed are passed over this frame. Erasing from the front once per visit
 // would do the same but costs a move of the whole list per removal, which at 10^5 particles
-// stalls the frame for seconds; this moves each survivor into its place once.
+// stalls the frame for seconds; this steps the survivors that move in place and then erases
+// the removed ones at once.
 template <typename Step>
 void stepThinningOldest(std::vector<particle>& particles, std::size_t limit, Step step) {
     const std::size_t count = particles.size();
     const std::size_t removed = count > limit ? std::min(count - limit, (count + 1) / 2) : 0;
     const std::size_t passedOverEnd = std::min(count, 2 * removed);
-    particle* survivor = particles.data();
-    for (std::size_t i = removed; i < count; ++i) {
-        particle moving = particles[i];
-        if (i >= passedOverEnd || i % 2 == 0) step(moving);
-        *survivor++ = moving;
-    }
-    particles.resize(count - removed);
+    for (std::size_t i = removed + removed % 2; i < passedOverEnd; i += 2) step(particles[i]);
+    for (std::size_t i = passedOverEnd; i < count; ++i) step(particles[i]);
+    particles.erase(particles.begin(), particles.begin() + std::ptrdiff_t(removed));
 }
 }  // namespace
 
