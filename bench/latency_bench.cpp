@@ -134,6 +134,22 @@ public:
         }
         return statistics::median(intervals);
     }
+    //! The median interval of the 21 swaps around the first swap after at: the frame time the
+    //! program ran at then, which a scene that grows while it is sampled changes, and one
+    //! stalled frame does not. -1 while fewer swaps have been seen.
+    double frameSecondsAround(std::int64_t at) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto next = std::upper_bound(swapTimes.begin(), swapTimes.end(), at);
+        const std::ptrdiff_t index = next - swapTimes.begin();
+        const std::ptrdiff_t size = std::ptrdiff_t(swapTimes.size());
+        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(1, index - 10);
+        const std::ptrdiff_t last = std::min(size - 1, index + 10);
+        std::vector<double> intervals;
+        for (std::ptrdiff_t i = first; i <= last; ++i) {
+            intervals.push_back(double(swapTimes[std::size_t(i)] - swapTimes[std::size_t(i - 1)]) * 1e-9);
+        }
+        return intervals.empty() ? -1 : statistics::median(intervals);
+    }
     //! The time each echo line starting with "id " was read, or -1 while none has been.
     std::int64_t echoReadAt(int id) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -261,14 +277,18 @@ void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
+    // Each latency in frames of the time it was sent: the idle scene grows by a point and five
+    // particles with every sample, and its frames by half again while they are taken.
     std::vector<double> latencies;
+    std::vector<double> inFrames;
     for (int i = 0; i < samples; ++i) {
         const std::int64_t read = program.echoReadAt(firstId + i);
-        if (read > 0) latencies.push_back(double(read - sentAt[std::size_t(i)]) * 1e-9);
+        const double frameThen = program.frameSecondsAround(sentAt[std::size_t(i)]);
+        if (read <= 0 || frameThen <= 0) continue;
+        latencies.push_back(double(read - sentAt[std::size_t(i)]) * 1e-9);
+        inFrames.push_back(latencies.back() / frameThen);
     }
     const double frame = program.medianFrameSeconds(firstTimedSwap);
-    const double p50 = statistics::percentile(latencies, 0.5);
-    const double p99 = statistics::percentile(latencies, 0.99);
     const std::string answered =
         std::to_string(latencies.size()) + "/" + std::to_string(samples) + " echoed";
     if (latencies.empty() || frame <= 0) {
@@ -276,15 +296,18 @@ void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples,
                           "p99 <= 1.5 frames", "no");
         return;
     }
+    const double p50 = percentile(latencies, 0.5);
+    const double p99 = percentile(latencies, 0.99);
+    const double p99InFrames = percentile(inFrames, 0.99);
     // A drain once a frame puts the median near half a frame whatever the program does, so it
     // only reports; a stalled frame or a slow drain shows in the slowest samples.
     benchsummary::row("latency p50, TUIO to echo line, " + scene, benchsummary::duration(p50),
                       "frame " + benchsummary::duration(frame), benchsummary::times(p50 / frame),
                       "report", "-");
     benchsummary::row("latency p99, TUIO to echo line, " + scene, benchsummary::duration(p99),
-                      answered + ", frame " + benchsummary::duration(frame),
-                      benchsummary::times(p99 / frame), "p99 <= 1.5 frames",
-                      benchsummary::yesNo(p99 <= 1.5 * frame));
+                      answered + ", in frames of its time",
+                      benchsummary::times(p99InFrames), "p99 <= 1.5 frames",
+                      benchsummary::yesNo(p99InFrames <= 1.5));
 }
 
 }  // namespace
