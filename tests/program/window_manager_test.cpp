@@ -75,6 +75,32 @@ Place parsePlace(const std::string& xwininfo) {
     return place;
 }
 
+// Where the particles' discs are: the mean of the pixels in their red.
+struct DiscCentre {
+    double x = 0;
+    double y = 0;
+    long pixels = 0;
+};
+
+DiscCentre discCentreOf(const xsession::Screenshot& shot) {
+    long sumX = 0;
+    long sumY = 0;
+    DiscCentre centre;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (!(shot.at(x, y) == discRed)) continue;
+            sumX += x;
+            sumY += y;
+            ++centre.pixels;
+        }
+    }
+    if (centre.pixels > 0) {
+        centre.x = double(sumX) / double(centre.pixels);
+        centre.y = double(sumY) / double(centre.pixels);
+    }
+    return centre;
+}
+
 bool waitFor(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));
@@ -195,20 +221,10 @@ TEST_P(UnderWindowManager, EveryStartCoversTheScreenIsNamedAndTakesTuioAtTheCent
             20))
             << program.standardOutput();
         const xsession::Screenshot shot = session.capture();
-        long sumX = 0;
-        long sumY = 0;
-        long red = 0;
-        for (int y = 0; y < shot.height; ++y) {
-            for (int x = 0; x < shot.width; ++x) {
-                if (!(shot.at(x, y) == discRed)) continue;
-                sumX += x;
-                sumY += y;
-                ++red;
-            }
-        }
-        ASSERT_GT(red, 0) << "no discs on the screen";
-        const double centreX = double(sumX) / red;
-        const double centreY = double(sumY) / red;
+        const DiscCentre discs = discCentreOf(shot);
+        ASSERT_GT(discs.pixels, 0) << "no discs on the screen";
+        const double centreX = discs.x;
+        const double centreY = discs.y;
         if (std::abs(centreX - 512) > 8 || std::abs(centreY - 384) > 8) {
             const std::string path = home + "-start-" + std::to_string(start) + ".ppm";
             shot.savePpm(path);
@@ -246,20 +262,10 @@ TEST_P(UnderWindowManager, AWindowKeepsItsSizeAndTitleAndTakesTuioAtItsOwnCentre
     // The discs of the last bursts are drawn a frame or two after their echo.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const xsession::Screenshot shot = session.capture();
-    long sumX = 0;
-    long sumY = 0;
-    long red = 0;
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            if (!(shot.at(x, y) == discRed)) continue;
-            sumX += x;
-            sumY += y;
-            ++red;
-        }
-    }
-    ASSERT_GT(red, 0) << "no discs on the screen";
-    EXPECT_NEAR(double(sumX) / red, place.x + 320, 8) << place;
-    EXPECT_NEAR(double(sumY) / red, place.y + 240, 8) << place;
+    const DiscCentre discs = discCentreOf(shot);
+    ASSERT_GT(discs.pixels, 0) << "no discs on the screen";
+    EXPECT_NEAR(discs.x, place.x + 320, 8) << place;
+    EXPECT_NEAR(discs.y, place.y + 240, 8) << place;
     EXPECT_EQ(placeOf(window), place) << "the window manager moved or resized it";
 }
 
