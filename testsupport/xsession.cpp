@@ -207,6 +207,14 @@ bool XvfbSession::waitForPixel(int x, int y, Rgb colour, double seconds) const {
     return false;
 }
 
+Screenshot XvfbSession::captureUntil(const std::function<bool(const Screenshot&)>& done,
+                                     double seconds) const {
+    const auto deadline = deadlineAfter(seconds);
+    Screenshot shot = capture();
+    while (!done(shot) && Clock::now() < deadline) shot = capture();
+    return shot;
+}
+
 ProgramRun::ProgramRun(const XvfbSession& session, const std::string& program,
                        const std::string& outputTo)
     : ProgramRun(session, std::vector<std::string>{program}, outputTo) {}

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     Screenshot capture() const;
     //! Captures until the pixel at (x, y) has colour, or the time runs out.
     bool waitForPixel(int x, int y, Rgb colour, double seconds) const;
+    //! Captures until done says the capture is what it waits for, or the time runs out; the
+    //! last capture.
+    Screenshot captureUntil(const std::function<bool(const Screenshot&)>& done,
+                            double seconds) const;
 
 private:
     //! The shell command line that runs command through the launcher.

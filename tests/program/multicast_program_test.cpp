@@ -3,7 +3,6 @@
 // the sender's, as hosts on one network; and several on one host, sharing the port.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,7 +25,6 @@ const std::string startLine = "listening for osc messages on port 12345\n";
 // How far a particle may have wandered by the time of a capture.
 const int wander = 60;
 
-using Clock = std::chrono::steady_clock;
 
 std::size_t linesStartingWith(const std::string& text, const std::string& start) {
     std::size_t count = 0;
@@ -53,13 +51,11 @@ struct Screen {
 
     //! Red disc pixels round (x, y), captured until there are many or the time runs out.
     int discPixelsNear(int x, int y, int enough) const {
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        int found = 0;
-        do {
-            const Screenshot shot = session.capture();
-            found = shot.count(discRed, x - wander, y - wander, x + wander, y + wander);
-        } while (found < enough && Clock::now() < deadline);
-        return found;
+        const auto pixelsNear = [&](const Screenshot& shot) {
+            return shot.count(discRed, x - wander, y - wander, x + wander, y + wander);
+        };
+        return pixelsNear(session.captureUntil(
+            [&](const Screenshot& shot) { return pixelsNear(shot) >= enough; }, 20));
     }
 
     XvfbSession session;

@@ -133,12 +133,11 @@ TEST_F(RemoteControl, EchoesWhatOscsendSendsAndDrawsDiscsAtTheCursor) {
 
     // 0.5 and 0.25 of the 1024 × 768 window.
     const int x = 512, y = 192;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    Screenshot shot = session.capture();
-    while (shot.count(discRed, x - wander, y - wander, x + wander, y + wander) < 100 &&
-           std::chrono::steady_clock::now() < deadline) {
-        shot = session.capture();
-    }
+    const Screenshot shot = session.captureUntil(
+        [&](const Screenshot& now) {
+            return now.count(discRed, x - wander, y - wander, x + wander, y + wander) >= 100;
+        },
+        20);
     EXPECT_GT(shot.count(discRed, x - wander, y - wander, x + wander, y + wander), 100)
         << "no discs near " << x << ", " << y;
     EXPECT_EQ(shot.count(discRed, 0, 0, shot.width, shot.height),

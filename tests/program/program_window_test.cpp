@@ -102,12 +102,11 @@ TEST_F(WindowedProgram, ATuioCursorLandsAtItsFractionsOfTheWindow) {
 
     // 0.25 and 0.75 of 640 × 480; at 1024 × 768 they would be 256, 576.
     const int x = 160, y = 360;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    Screenshot shot = session.capture();
-    while (shot.count(discRed, x - wander, y - wander, x + wander, y + wander) < 100 &&
-           Clock::now() < deadline) {
-        shot = session.capture();
-    }
+    const Screenshot shot = session.captureUntil(
+        [&](const Screenshot& now) {
+            return now.count(discRed, x - wander, y - wander, x + wander, y + wander) >= 100;
+        },
+        20);
     EXPECT_GT(shot.count(discRed, x - wander, y - wander, x + wander, y + wander), 100)
         << "no discs near " << x << ", " << y;
     EXPECT_EQ(shot.count(discRed, 0, 0, shot.width, shot.height),

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -34,14 +33,6 @@ const int wander = 60;
 const int oscPort = 12345;
 
 // Captures until done says so or the time runs out; the last capture either way.
-Screenshot captureUntil(const XvfbSession& session,
-                        const std::function<bool(const Screenshot&)>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    Screenshot shot = session.capture();
-    while (!done(shot) && std::chrono::steady_clock::now() < deadline) shot = session.capture();
-    return shot;
-}
-
 double distanceToPath(int x, int y) {
     double nearest = 1e9;
     for (std::size_t i = 0; i + 1 < std::size(path); ++i) {
@@ -95,8 +86,7 @@ TEST_F(SceneOnScreen, DragLeavesRedDiscsAlongItsPathAndAPressClearsThem) {
     ASSERT_EQ(session.shell(drag + " mouseup 1"), 0);
 
     const int lastX = path[std::size(path) - 1][0], lastY = path[std::size(path) - 1][1];
-    const Screenshot dragged = captureUntil(
-        session,
+    const Screenshot dragged = session.captureUntil(
         [&](const Screenshot& shot) {
             return shot.count(discRed, lastX - wander, lastY - wander, lastX + wander,
                               lastY + wander) > 0;
@@ -117,8 +107,7 @@ TEST_F(SceneOnScreen, DragLeavesRedDiscsAlongItsPathAndAPressClearsThem) {
     EXPECT_EQ(strays, 0) << "red pixels away from the drag's path";
 
     ASSERT_EQ(session.shell("xdotool mousemove 600 650 click 1"), 0);
-    const Screenshot cleared = captureUntil(
-        session,
+    const Screenshot cleared = session.captureUntil(
         [](const Screenshot& shot) {
             return shot.count(discRed, 0, 0, shot.width, shot.height) == 0;
         },
@@ -188,8 +177,7 @@ TEST_F(SceneOnScreen, TrailCirclesWearTheColourOfThePointBeforeThem) {
         }
         return found;
     };
-    const Screenshot shot = captureUntil(
-        session,
+    const Screenshot shot = session.captureUntil(
         [&](const Screenshot& s) {
             return s.count(yellow, 0, 0, half, s.height) > 1000 && heightColoured(s) > 1000;
         },
