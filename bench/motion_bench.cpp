@@ -111,22 +111,18 @@ void dequeStep(benchmark::State& state) {
         identical(app.particles, std::vector<particle>(particles.begin(), particles.end()));
 }
 
-BENCHMARK(programStep)
-    ->RangeMultiplier(10)
-    ->Range(1000, 1000000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(dequeStep)
-    ->RangeMultiplier(10)
-    ->Range(1000, 1000000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+// The program's step and the deque's, timed alike: 10^3 to 10^6 particles, the median of nine.
+void linearStepRuns(benchmark::internal::Benchmark* runs) {
+    runs->RangeMultiplier(10)
+        ->Range(1000, 1000000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.1)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+}
+BENCHMARK(programStep)->Apply(linearStepRuns);
+BENCHMARK(dequeStep)->Apply(linearStepRuns);
 // The literal loop takes seconds at 10^5, so it runs there only twice.
 BENCHMARK(literalStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(literalStep)->Arg(100000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include "osc_udp.h"
 #include "probe.h"
 #include "shell_run.h"
+#include "disc_checks.h"
 #include "xsession.h"
 
 using xsession::discRed;
@@ -133,16 +134,7 @@ TEST_F(RemoteControl, EchoesWhatOscsendSendsAndDrawsDiscsAtTheCursor) {
 
     // 0.5 and 0.25 of the 1024 × 768 window.
     const int x = 512, y = 192;
-    const Screenshot shot = session.captureUntil(
-        [&](const Screenshot& now) {
-            return now.count(discRed, x - wander, y - wander, x + wander, y + wander) >= 100;
-        },
-        20);
-    EXPECT_GT(shot.count(discRed, x - wander, y - wander, x + wander, y + wander), 100)
-        << "no discs near " << x << ", " << y;
-    EXPECT_EQ(shot.count(discRed, 0, 0, shot.width, shot.height),
-              shot.count(discRed, x - wander, y - wander, x + wander, y + wander))
-        << "red discs away from the cursor";
+    expectDiscsOnlyNear(session, x, y, wander);
 
     ASSERT_EQ(oscsend("/tuio/2Dcur sii alive 7 8"), 0);
     ASSERT_EQ(oscsend("/tuio/2Dcur siii alive 3 5 9"), 0);
@@ -162,12 +154,9 @@ TEST_F(RemoteControl, AClearFromTheNetworkClearsTheSceneAsAPressDoes) {
     ASSERT_EQ(oscsend("/embertrail/clear"), 0);
     ASSERT_TRUE(program.waitForOutput("clear\n", 20)) << program.standardOutput();
     // Nothing red left anywhere: no discs, no polyline, no trail.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    Screenshot shot = session.capture();
-    while (shot.count(discRed, 0, 40, shot.width, shot.height) > 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        shot = session.capture();
-    }
+    const Screenshot shot = session.captureUntil(
+        [](const Screenshot& now) { return now.count(discRed, 0, 40, now.width, now.height) == 0; },
+        20);
     EXPECT_EQ(shot.count(discRed, 0, 40, shot.width, shot.height), 0);
     EXPECT_EQ(shot.count(orange, 0, 40, shot.width, shot.height), shot.width * (shot.height - 40))
         << "something is still drawn below the status line";

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "probe.h"
+#include "disc_checks.h"
 #include "xsession.h"
 
-using xsession::discRed;
 using xsession::lineRed;
 using xsession::orange;
 using xsession::Probe;
@@ -102,16 +102,7 @@ TEST_F(WindowedProgram, ATuioCursorLandsAtItsFractionsOfTheWindow) {
 
     // 0.25 and 0.75 of 640 × 480; at 1024 × 768 they would be 256, 576.
     const int x = 160, y = 360;
-    const Screenshot shot = session.captureUntil(
-        [&](const Screenshot& now) {
-            return now.count(discRed, x - wander, y - wander, x + wander, y + wander) >= 100;
-        },
-        20);
-    EXPECT_GT(shot.count(discRed, x - wander, y - wander, x + wander, y + wander), 100)
-        << "no discs near " << x << ", " << y;
-    EXPECT_EQ(shot.count(discRed, 0, 0, shot.width, shot.height),
-              shot.count(discRed, x - wander, y - wander, x + wander, y + wander))
-        << "red discs away from the cursor";
+    expectDiscsOnlyNear(session, x, y, wander);
 }
 
 // The display mode asks for double buffering, alpha and depth; the frame buffer of the first
