@@ -16,8 +16,29 @@ enum class Diagnostic { outOfRange, floatTruncated, int32Converted, notANumber, 
 // A program that reads a mistyped argument reads it in every message, and a sender sends
 // hundreds a second: each diagnostic, for each address, getter, argument and type found, is
 // said at most once a second, with how many more there were since. Any thread.
-void diagnose(Diagnostic kind, const char* reader, int index, ofxOscArgType found,
-              const std::string& address, const std::string& text) {
+class Diagnostics {
+public:
+    void say(Diagnostic kind, const char* reader, int index, ofxOscArgType found,
+             const std::string& address, const std::string& text) {
+        const std::lock_guard<std::mutex> held(mutex);
+        Kind key{reader, kind, index, found, address};
+        if (counts.size() >= mostKinds && counts.count(key) == 0) {
+            key = Kind{"", kind, 0, found, ""};
+        }
+        Count& count = counts[key];
+        count.times.add();
+        count.lastLine = std::string("ofxOscMessage::") + reader + ": " + text;
+        sayDue(count, ofClock::now(), false);
+    }
+
+    // What the last second counted and did not say yet, since nothing later will.
+    void sayUnsaid() {
+        const std::lock_guard<std::mutex> held(mutex);
+        const ofClock::time_point now = ofClock::now();
+        for (auto& [kind, count] : counts) sayDue(count, now, true);
+    }
+
+private:
     struct Kind {
         // The reader's name as written in this file: one literal each.
         const char* reader;
@@ -31,22 +52,37 @@ void diagnose(Diagnostic kind, const char* reader, int index, ofxOscArgType foun
                             other.address);
         }
     };
+    struct Count {
+        ofOncePerSecond times;
+        // The latest one's line, said for all those counted since the last one said.
+        std::string lastLine;
+    };
+
+    static void sayDue(Count& count, ofClock::time_point now, bool atExit) {
+        const std::size_t due = count.times.due(now, atExit);
+        if (due == 0) return;
+        count.times.said(now);
+        std::string line = count.lastLine;
+        if (due > 1) line += " (and " + std::to_string(due - 1) + " more like it)";
+        ofWriteLine(ofStandardStream::error, line);
+    }
+
     // Addresses come from the network: past this many kinds, new ones share one count.
-    const std::size_t mostKinds = 1024;
-    static std::mutex mutex;
-    static std::map<Kind, ofOncePerSecond> counts;
-    const std::lock_guard<std::mutex> held(mutex);
-    Kind key{reader, kind, index, found, address};
-    if (counts.size() >= mostKinds && counts.count(key) == 0) key = Kind{"", kind, 0, found, ""};
-    ofOncePerSecond& count = counts[key];
-    count.add();
-    const ofClock::time_point now = ofClock::now();
-    const std::size_t due = count.due(now);
-    if (due == 0) return;
-    count.said(now);
-    std::string line = std::string("ofxOscMessage::") + reader + ": " + text;
-    if (due > 1) line += " (and " + std::to_string(due - 1) + " more like it)";
-    ofWriteLine(ofStandardStream::error, line);
+    static constexpr std::size_t mostKinds = 1024;
+    std::mutex mutex;
+    std::map<Kind, Count> counts;
+};
+
+Diagnostics& diagnostics() {
+    // Never destroyed: the receiver says what is left when the app goes, at exit, after static
+    // destructors may have run.
+    static Diagnostics* const table = new Diagnostics;
+    return *table;
+}
+
+void diagnose(Diagnostic kind, const char* reader, int index, ofxOscArgType found,
+              const std::string& address, const std::string& text) {
+    diagnostics().say(kind, reader, index, found, address, text);
 }
 
 const char* typeName(ofxOscArgType type) {
@@ -163,3 +199,5 @@ std::size_t ofxOscMessage::heldBytes() const {
     }
     return bytes;
 }
+
+void ofxOscSayUnsaidDiagnostics() { diagnostics().sayUnsaid(); }

@@ -85,3 +85,7 @@ private:
     int remotePort = 0;
     std::vector<Argument> arguments;
 };
+
+//! Says the getters' diagnostics counted in the last second and not said yet, each kind with
+//! its count; the receiver calls it when it stops, at exit. Any thread.
+void ofxOscSayUnsaidDiagnostics();

@@ -90,4 +90,6 @@ void ofxOscReceiver::stopListening() {
         reportDrops(true);
     }
     socket.reset();
+    // Likewise the getters' diagnostics, which the drain's last second may have counted.
+    ofxOscSayUnsaidDiagnostics();
 }

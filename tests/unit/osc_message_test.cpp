@@ -5,10 +5,12 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "ofxOscMessage.h"
+#include "ofxOscReceiver.h"
 
 namespace {
 
@@ -91,6 +93,29 @@ TEST(OscMessage, EachDiagnosticIsSaidAtMostOnceASecondWithHowManyMoreThereWere) 
     EXPECT_EQ(later,
               "ofxOscMessage::getArgAsFloat: warning: argument 0 is an int32, converting it "
               "(and 99 more like it)\n");
+}
+
+// Those counted in the last second are said when the receiver stops, at exit, since nothing
+// later would say them; once.
+TEST(OscMessage, DiagnosticsNotYetSaidAreSaidWhenTheReceiverStops) {
+    ofxOscMessage m;
+    m.setAddress("/last/second");
+    m.addIntArg(1);
+    m.addStringArg("seven");
+    const std::string line =
+        "ofxOscMessage::getArgAsInt32: error: argument 1 is string, not a number; reading 0";
+    testing::internal::CaptureStderr();
+    auto receiver = std::make_unique<ofxOscReceiver>();
+    for (int i = 0; i < 3; ++i) m.getArgAsInt32(1);
+    const std::string whileReading = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(whileReading, line + "\n");
+    testing::internal::CaptureStderr();
+    receiver.reset();
+    receiver = std::make_unique<ofxOscReceiver>();
+    receiver.reset();
+    const std::string atStop = testing::internal::GetCapturedStderr();
+    EXPECT_NE(atStop.find(line + " (and 1 more like it)\n"), std::string::npos) << atStop;
+    EXPECT_EQ(atStop.find(line + "\n"), std::string::npos) << "said twice: " << atStop;
 }
 
 TEST(OscMessage, AFloatBeyondTheInt32RangeOrNotANumberReadsAsTheBoundOrZero) {
