@@ -44,6 +44,17 @@ std::map<long, bool> sameResult;
 // The same for the deque's loop.
 std::map<long, bool> dequeSameResult;
 
+// The particles after one step of the program's own update from these, untimed: what each
+// reference is compared with.
+std::vector<particle> programStepFrom(const std::vector<particle>& particles) {
+    testApp app;
+    app.q = tiltQ;
+    app.w = tiltW;
+    app.particles = particles;
+    app.update();
+    return app.particles;
+}
+
 // One step of the program's own update from a full queue of count particles. The copy that
 // refills the queue is left out of the time.
 void programStep(benchmark::State& state) {
@@ -74,12 +85,7 @@ void literalStep(benchmark::State& state) {
         benchmark::DoNotOptimize(particles.data());
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    testApp app;
-    app.q = tiltQ;
-    app.w = tiltW;
-    app.particles = initial;
-    app.update();
-    sameResult[long(count)] = identical(app.particles, particles);
+    sameResult[long(count)] = identical(programStepFrom(initial), particles);
 }
 
 // The literal loop with the particles in a deque, whose front erases in constant time: the same
@@ -102,13 +108,8 @@ void dequeStep(benchmark::State& state) {
         benchmark::DoNotOptimize(&particles.front());
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    testApp app;
-    app.q = tiltQ;
-    app.w = tiltW;
-    app.particles = scattered;
-    app.update();
-    dequeSameResult[long(count)] =
-        identical(app.particles, std::vector<particle>(particles.begin(), particles.end()));
+    dequeSameResult[long(count)] = identical(
+        programStepFrom(scattered), std::vector<particle>(particles.begin(), particles.end()));
 }
 
 // The program's step and the deque's, timed alike: 10^3 to 10^6 particles, the median of nine.

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_scene.h"
@@ -454,6 +455,15 @@ double frameSecondsOf(const std::string& output) {
     return at == std::string::npos ? -1 : std::atof(output.c_str() + at + 14);
 }
 
+// The frame times of two runs made one after the other, a's first when aFirst: (a's, b's).
+std::pair<double, double> framesSideBySide(const xsession::XvfbSession& xvfb,
+                                           const std::vector<std::string>& a,
+                                           const std::vector<std::string>& b, bool aFirst) {
+    const double first = frameSecondsOf(runChild(xvfb, aFirst ? a : b));
+    const double second = frameSecondsOf(runChild(xvfb, aFirst ? b : a));
+    return aFirst ? std::pair{first, second} : std::pair{second, first};
+}
+
 // The median time of each stage a child reported, or nothing.
 std::vector<double> stageSecondsOf(const std::string& output) {
     const std::string tag = "stage_seconds ";
@@ -544,12 +554,8 @@ int drive(int rounds) {
         for (int s = 0; s < sceneCount; ++s) {
             // Which one goes first alternates, so that a drift in the load favours neither.
             const bool oursFirst = (round + s) % 2 == 0;
-            const double first =
-                frameSecondsOf(runChild(xvfb, ownRun(oursFirst ? "ours" : "raw", s)));
-            const double second =
-                frameSecondsOf(runChild(xvfb, ownRun(oursFirst ? "raw" : "ours", s)));
-            const double o = oursFirst ? first : second;
-            const double r = oursFirst ? second : first;
+            const auto [o, r] =
+                framesSideBySide(xvfb, ownRun("ours", s), ownRun("raw", s), oursFirst);
             if (o > 0) ours[s].push_back(o);
             if (r > 0) minimal[s].push_back(r);
             std::printf("round %d %-28s ours %8.2f ms  minimal GL %8.2f ms\n", round + 1,
@@ -561,12 +567,8 @@ int drive(int rounds) {
                 continue;
             }
             // Ours again, right beside the peer, in the other order from the pair above.
-            const double one = frameSecondsOf(
-                runChild(xvfb, oursFirst ? peerRun("frames", s) : ownRun("ours", s)));
-            const double other = frameSecondsOf(
-                runChild(xvfb, oursFirst ? ownRun("ours", s) : peerRun("frames", s)));
-            const double mine = oursFirst ? other : one;
-            const double theirs = oursFirst ? one : other;
+            const auto [mine, theirs] =
+                framesSideBySide(xvfb, ownRun("ours", s), peerRun("frames", s), !oursFirst);
             if (mine > 0) oursBesidePeer[s].push_back(mine);
             if (theirs > 0) peer[s].push_back(theirs);
             std::printf("round %d %-28s ours %8.2f ms  SDL2 peer  %8.2f ms\n", round + 1,

@@ -65,16 +65,27 @@ There is NO WARRANTY, to the extent permitted by law.
     std::exit(2);
 }
 
+// A whole number from lowest to highest, all of [begin, end) and nothing before or after it.
+template <typename Number>
+std::optional<Number> wholeNumberIn(const char* begin, const char* end, Number lowest,
+                                    Number highest) {
+    Number value = 0;
+    const auto read = std::from_chars(begin, end, value);
+    if (begin == end || read.ec != std::errc() || read.ptr != end || value < lowest ||
+        value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::size_t trailLimitOf(const std::string& text) {
-    std::size_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto read = std::from_chars(text.data(), end, value);
-    if (text.empty() || read.ec != std::errc() || read.ptr != end || value < 1 ||
-        value > largestTrailLimit) {
+    const auto value =
+        wholeNumberIn<std::size_t>(text.data(), text.data() + text.size(), 1, largestTrailLimit);
+    if (!value) {
         usageError("--max-trail takes a whole number of points from 1 to " +
                    std::to_string(largestTrailLimit) + ", not \"" + text + "\"");
     }
-    return value;
+    return *value;
 }
 
 struct windowSize {
@@ -82,24 +93,14 @@ struct windowSize {
     int height = 0;
 };
 
-// A side of a window: a whole number of pixels, nothing before or after it.
-std::optional<int> windowSideOf(const char* begin, const char* end) {
-    int side = 0;
-    const auto read = std::from_chars(begin, end, side);
-    if (begin == end || read.ec != std::errc() || read.ptr != end || side < 1 ||
-        side > largestWindowSide) {
-        return std::nullopt;
-    }
-    return side;
-}
-
 windowSize windowSizeOf(const std::string& text) {
     const std::size_t cross = text.find('x');
     std::optional<int> width;
     std::optional<int> height;
     if (cross != std::string::npos) {
-        width = windowSideOf(text.data(), text.data() + cross);
-        height = windowSideOf(text.data() + cross + 1, text.data() + text.size());
+        width = wholeNumberIn(text.data(), text.data() + cross, 1, largestWindowSide);
+        height =
+            wholeNumberIn(text.data() + cross + 1, text.data() + text.size(), 1, largestWindowSide);
     }
     if (!width || !height) {
         usageError("--window takes a size WxH, each side a whole number of pixels from 1 to " +
@@ -109,13 +110,9 @@ windowSize windowSizeOf(const std::string& text) {
 }
 
 int portOf(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto read = std::from_chars(text.data(), end, value);
-    if (text.empty() || read.ec != std::errc() || read.ptr != end || value < 1 || value > 65535) {
-        usageError("--port takes a UDP port from 1 to 65535, not \"" + text + "\"");
-    }
-    return value;
+    const auto value = wholeNumberIn(text.data(), text.data() + text.size(), 1, 65535);
+    if (!value) usageError("--port takes a UDP port from 1 to 65535, not \"" + text + "\"");
+    return *value;
 }
 
 std::string multicastGroupOf(const std::string& text) {
