@@ -13,12 +13,17 @@
 // no line may stop a frame, reception or exit.
 //
 // - A line that cannot be written at once is dropped and counted, never waited for. Pipes,
-//   FIFOs and sockets are written with RWF_NOWAIT, which leaves the descriptor shared with
-//   whoever started the program as it is; a terminal is polled before each line; a regular file
-//   or a device is written plainly.
+//   FIFOs and terminals are written through an open file description of the writer's own,
+//   opened non-blocking from /proc/self/fd, which leaves the one shared with whoever started
+//   the program (a shell's terminal) as it is, and takes whatever fits now, a pipe's last
+//   page included; sockets are sent to without waiting; a regular file or a device is written
+//   plainly, and where /proc is missing a pipe or a terminal is polled before each line.
 // - Lines are whole: each is written with one system call, under one lock, so that two threads'
-//   lines never splice. After a short write (a file system that filled mid-line) the rest of
-//   the line is dropped and counted, and the next line starts on a line of its own.
+//   lines never splice. After a short write (a file system that filled mid-line, a terminal
+//   with room for part of a line) the rest of the line is dropped and counted, and the next
+//   line written to that file, from either stream, starts on a line of its own: both streams
+//   on one file (`>file 2>&1`, one terminal) share that state. A line that lacked only its
+//   newline is whole once the next line's starts it, and is not counted.
 // - A failed write is said once on standard error, and lines go out again as soon as writes
 //   succeed; once a reader has gone (a closed pipe), no more lines go to that stream.
 // - How many lines were dropped or lost is said on standard error at most once a second, and
@@ -35,6 +40,15 @@ void ofWriteLine(ofStandardStream stream, std::string_view text);
 //! Says every count of dropped or lost lines not said yet, however recent the last one: at exit.
 //! Any thread.
 void ofReportUnwrittenLines();
+//! Lines of one stream that were not written, since the start.
+struct ofUnwrittenLines {
+    //! Could not be written at once (a reader that does not keep up).
+    std::size_t dropped = 0;
+    //! Failed, or were cut short (a full file system).
+    std::size_t lost = 0;
+};
+//! How many of the stream's lines have not been written, said or not. Any thread.
+ofUnwrittenLines ofCountUnwrittenLines(ofStandardStream stream);
 //! Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that nothing opened
 //! later (the X connection, say) takes its place and receives the program's lines; and unties
 //! the error stream from the output stream, so that nothing written on the one waits for the
