@@ -35,7 +35,7 @@ test: build
 	@$(MAKE) --no-print-directory test-sanitized
 
 # make test goes on with every test under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the receiver's threaded tests under ThreadSanitizer, each build in a folder of its own. A
+# the receiver's and the line writer's threaded tests under ThreadSanitizer, each build in a folder of its own. A
 # package of instrumented programs would depend on the sanitizer runtimes: that one is left out.
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
@@ -52,9 +52,10 @@ test-sanitized: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E '^Package\.'
 	cmake -S . -B $(TSAN_DIR) -DEMBERTRAIL_WERROR=$(WERROR) -DEMBERTRAIL_SANITIZE=thread -DEMBERTRAIL_BENCH=OFF
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target osc_tests overload_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target osc_tests overload_tests output_tests
 	$(TSAN_ENV) $(TSAN_DIR)/tests/unit/osc_tests
 	$(TSAN_ENV) $(TSAN_DIR)/tests/load/overload_tests
+	$(TSAN_ENV) $(TSAN_DIR)/tests/unit/output_tests
 
 # Fuzzes the OSC receive path for FUZZ_SECONDS in FUZZ_JOBS processes, half the time one
 # datagram an input, half streams of datagrams and frames; crashes land in build-fuzz/artifacts/.
