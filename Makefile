@@ -35,8 +35,9 @@ test: build
 	@$(MAKE) --no-print-directory test-sanitized
 
 # make test goes on with every test under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the receiver's and the line writer's threaded tests under ThreadSanitizer, each build in a folder of its own. A
-# package of instrumented programs would depend on the sanitizer runtimes: that one is left out.
+# the receiver's and the line writer's threaded tests under ThreadSanitizer, each build in a
+# folder of its own. A package of instrumented programs would depend on the sanitizer runtimes:
+# that one is left out.
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 # The preloaded library keeps Mesa's driver loaded until the leak check, so that the driver's
