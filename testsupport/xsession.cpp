@@ -246,7 +246,7 @@ ProgramRun::ProgramRun(const XvfbSession& session, const std::vector<std::string
         const int err = openStream(streams.errorTo, errorPath);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(err, 2);
+        dup2(streams.errorToOutput ? out : err, 2);
         for (const int opened : {in, out, err}) {
             if (opened > 2) close(opened);
         }

@@ -79,6 +79,8 @@ struct ProgramStreams {
     //! error; "" to collect it.
     std::string outputTo;
     std::string errorTo;
+    //! Standard error onto standard output's open file, as `2>&1` does: nothing collected.
+    bool errorToOutput = false;
     //! Started with the descriptor closed: nothing to collect then.
     bool outputClosed = false;
     bool errorClosed = false;
