@@ -1,5 +1,8 @@
 #include "ofAppRunner.h"
 
+#include <signal.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -35,6 +38,30 @@ std::unique_ptr<ofFrameCycle>& runnerFrameCycle() {
     static std::unique_ptr<ofFrameCycle> cycle;
     return cycle;
 }
+
+// The signal that asked the program to end, or 0. Written by the handler on whichever thread
+// the kernel chose, read by the main thread; lock-free, so safe in a handler.
+std::atomic<int> endingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Does nothing but note the signal: the exit path takes locks and frees memory, which a
+// handler must not. The idle turn, which never sleeps, takes it within a frame.
+void noteEndingSignal(int signal) { endingSignal.store(signal); }
+
+// systemctl stop (SIGTERM), Ctrl-C (SIGINT) and a terminal that hangs up (SIGHUP) end the
+// program through the exit path, as Escape does, so that the last second's counts are said.
+// One that is ignored (nohup) stays ignored.
+void takeEndingSignals() {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        struct sigaction noted {};
+        noted.sa_handler = noteEndingSignal;
+        sigemptyset(&noted.sa_mask);
+        noted.sa_flags = SA_RESTART;
+        sigaction(signal, &noted, nullptr);
+    }
+}
 }  // namespace
 
 ofRunnerState& ofGetRunnerState() {
@@ -61,6 +88,7 @@ void ofRunApp(ofBaseApp* app) {
     app->mouseX = 0;
     app->mouseY = 0;
     std::atexit(ofExitCallback);
+    takeEndingSignals();
     state.window->initializeWindow();
     ofSeedRandom();
     ofResetElapsedTimeCounter();
@@ -78,6 +106,20 @@ void ofExitCallback() {
     // be written are counted, however recently that was said.
     delete app;
     ofReportUnwrittenLines();
+}
+
+void ofEndIfSignalled() {
+    const int signal = endingSignal.load();
+    if (signal == 0) return;
+    ofExitCallback();
+    // Then ended by the signal itself, as before: a shell and systemd see what they saw.
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);
 }
 
 int ofGetWidth() { return ofGetRunnerState().width; }

@@ -15,6 +15,9 @@ void ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode);
 void ofRunApp(ofBaseApp* app);
 //! Run by the C library at exit: the app's exit() and its deletion.
 void ofExitCallback();
+//! When SIGTERM, SIGINT or SIGHUP has come since ofRunApp: the exit path as at exit, then the
+//! end the signal's default action gives. Main thread, between frames.
+void ofEndIfSignalled();
 
 //! The window's current size in pixels.
 int ofGetWidth();

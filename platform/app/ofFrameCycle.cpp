@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofRenderer.h"
 #include "ofRunnerState.h"
@@ -40,6 +41,7 @@ void ofFrameCycle::start() {
 }
 
 void ofFrameCycle::idle() {
+    ofEndIfSignalled();
     // No frame-rate limit: never sleep here.
     state.app->update();
     window.postRedisplay();

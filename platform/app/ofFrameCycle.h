@@ -17,7 +17,8 @@ public:
     //! setup(), then one update(), before the event loop starts. A setup that throws is
     //! reported on the error stream and ends the process with status 1.
     void start();
-    //! An idle turn: update(), then a redraw request.
+    //! An idle turn: the end a signal asked for (ofEndIfSignalled), else update(), then a
+    //! redraw request.
     void idle();
     //! A redraw: the pending full-screen switch, clear, coordinates, draw(), swap.
     void display();
