@@ -36,9 +36,11 @@ Options:
   --window WxH    a window of W x H pixels, each side from 1 to 16384, titled
                   embertrail, instead of full screen
   --port N        listen on UDP port N (1 to 65535) instead of 12345
+                  (on every network interface: from any host that reaches it)
   --multicast GROUP
                   join the IPv4 multicast group GROUP (224.0.0.0/4) on the port,
-                  beside the other screens of this host that join it
+                  beside the other screens of this host that join it; only
+                  datagrams sent to GROUP are taken then
   --region X0,Y0,X1,Y1
                   show only this part of the tracker's surface, in fractions of
                   its size from the top-left corner (0,0,1,1); 0,0,0.5,1 is the
