@@ -18,18 +18,18 @@
 namespace {
 // How a stream is written without waiting.
 enum class Route {
-    // Not looked at yet, or to be looked at again.
-    unknown,
-    // A pipe, a FIFO or a terminal, written through an open file description of our own, opened
-    // non-blocking. The description shared with whoever started the program (a shell's
-    // terminal) is left blocking, as they expect it; and unlike a poll before a blocking write,
+    // A pipe: the kernel is asked not to wait, for this write alone (RWF_NOWAIT), on the
+    // descriptor shared with whoever started the program, which stays as it is.
+    noWait,
+    // A FIFO made with mkfifo (which refuses RWF_NOWAIT) or a terminal, written through an open
+    // file description of our own, opened non-blocking. Unlike a poll before a blocking write,
     // a write here never waits: it takes what fits now, byte by byte in a pipe's last page or a
     // terminal's buffer, and returns.
     ownNonBlocking,
     // A socket (a log collector's): each send is asked not to wait.
     socket,
-    // A pipe, a FIFO or a terminal that could not be opened afresh (no /proc): polled, then
-    // written, which a terminal that stalls mid-line can still make wait.
+    // A FIFO or a terminal that could not be opened afresh (no /proc): polled, then written,
+    // which a terminal that stalls mid-line can still make wait.
     polled,
     // A regular file or a device, which never waits for a reader.
     plain,
@@ -44,7 +44,7 @@ struct Sink {
     // Which file it is.
     dev_t device = 0;
     ino_t inode = 0;
-    Route route = Route::unknown;
+    Route route = Route::plain;
     // What is written: our own description, or the stream's descriptor itself.
     int fd = -1;
     bool ownDescription = false;
@@ -65,6 +65,8 @@ struct Stream {
     const char* const name;
     const char* const lines;
     Sink* sink = nullptr;
+    // The kernel refused RWF_NOWAIT on this stream once.
+    bool noWaitRefused = false;
     // Writes fail, and that has been said.
     bool failing = false;
     // The reader has gone: nothing more is written.
@@ -92,7 +94,9 @@ bool writableNow(int fd) {
 ssize_t writeOnce(const Sink& sink, iovec* pieces, int count) {
     ssize_t written;
     do {
-        if (sink.route == Route::socket) {
+        if (sink.route == Route::noWait) {
+            written = pwritev2(sink.fd, pieces, count, -1, RWF_NOWAIT);
+        } else if (sink.route == Route::socket) {
             msghdr message{};
             message.msg_iov = pieces;
             message.msg_iovlen = std::size_t(count);
@@ -171,6 +175,8 @@ private:
         sink.known = true;
         if (S_ISSOCK(status.st_mode)) {
             sink.route = Route::socket;
+        } else if (S_ISFIFO(status.st_mode) && !stream.noWaitRefused) {
+            sink.route = Route::noWait;
         } else if (S_ISFIFO(status.st_mode) || isatty(stream.fd)) {
             const std::string path = "/proc/self/fd/" + std::to_string(stream.fd);
             const int own = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -184,8 +190,8 @@ private:
         }
     }
 
-    // The stream's descriptor no longer names its sink's file (a test that moved it onto a
-    // file, say).
+    // The stream's descriptor no longer names its sink's file: something moved it onto another
+    // (a test capturing standard output, say), or closed it.
     static bool moved(const Stream& stream) {
         struct stat status {};
         return fstat(stream.fd, &status) != 0 || !sameFile(*stream.sink, status);
@@ -194,7 +200,10 @@ private:
     // Writes the line, or counts it (when counted) as dropped or lost. True when written whole.
     bool put(Stream& stream, std::string_view text, bool counted) {
         if (stream.gone) return false;
-        if (stream.sink == nullptr) lookAgain();
+        // A description of our own keeps naming the file it was opened on: looked at before
+        // every line. The stream's own descriptor follows wherever it is moved, and is looked
+        // at again only when a write fails, in case the route chosen no longer fits.
+        if (stream.sink == nullptr || (stream.sink->ownDescription && moved(stream))) lookAgain();
         static char newline[] = "\n";
         iovec pieces[3];
         int count = 0;
@@ -208,9 +217,13 @@ private:
             pieces[count++] = {newline, 1};
             size = text.size() + std::size_t(count - 1);
             written = writeOnce(sink, pieces, count);
-            // A description of our own keeps naming the file it was opened on: a full pipe may
-            // be one the descriptor has left.
-            if (written >= 0 || errno != EAGAIN || !sink.ownDescription || !moved(stream)) break;
+            if (written >= 0 || sink.ownDescription) break;
+            if (errno == EOPNOTSUPP && sink.route == Route::noWait) {
+                // A FIFO made with mkfifo: written through a description of our own instead.
+                stream.noWaitRefused = true;
+            } else if (!moved(stream)) {
+                break;
+            }
             lookAgain();
         }
         Sink& sink = *stream.sink;

@@ -12,12 +12,14 @@
 // started with its output going to a pipe nobody reads, a log collector or a full file system:
 // no line may stop a frame, reception or exit.
 //
-// - A line that cannot be written at once is dropped and counted, never waited for. Pipes,
-//   FIFOs and terminals are written through an open file description of the writer's own,
-//   opened non-blocking from /proc/self/fd, which leaves the one shared with whoever started
-//   the program (a shell's terminal) as it is, and takes whatever fits now, a pipe's last
-//   page included; sockets are sent to without waiting; a regular file or a device is written
-//   plainly, and where /proc is missing a pipe or a terminal is polled before each line.
+// - A line that cannot be written at once is dropped and counted, never waited for, and a write
+//   takes whatever fits now, a pipe's last page included. Pipes are written with RWF_NOWAIT;
+//   FIFOs made with mkfifo, which refuse it, and terminals through an open file description of
+//   the writer's own, opened non-blocking from /proc/self/fd; sockets are sent to without
+//   waiting. Either way the description shared with whoever started the program (a shell's
+//   terminal) is left as it is. A regular file or a device is written plainly: the kernel
+//   has no write to a file that cannot wait on a stalled network file system. Where /proc is
+//   missing, a FIFO or a terminal is polled before each line.
 // - Lines are whole: each is written with one system call, under one lock, so that two threads'
 //   lines never splice. After a short write (a file system that filled mid-line, a terminal
 //   with room for part of a line) the rest of the line is dropped and counted, and the next

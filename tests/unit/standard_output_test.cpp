@@ -165,28 +165,38 @@ TEST(StandardOutput, APipeOfOnePageTakesEveryLineThatFitsInIt) {
     EXPECT_EQ(read, expected);
 }
 
-// A descriptor moved from a full pipe onto a file between two lines: the second goes to the
-// file, not to the pipe the writer's own description still names.
+// A descriptor moved from a full pipe or FIFO onto a file between two lines: the second goes to
+// the file, not to the pipe the writer last wrote.
 TEST(StandardOutput, AStreamMovedOffAFullPipeIsWrittenWhereItNowGoes) {
-    int ends[2];
-    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    const std::string path = temporaryPath("moved");
-    inChild([&] {
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDERR_FILENO);
-        fcntl(ends[1], F_SETFL, O_NONBLOCK);
-        while (write(ends[1], "x", 1) == 1) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "a FIFO made with mkfifo" : "a pipe");
+        const std::string fifo = temporaryPath("moved.fifo");
+        int ends[2];
+        if (named) {
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            ends[0] = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ends[1] = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        } else {
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
         }
-        dup2(ends[1], STDOUT_FILENO);
-        ofEchoLine(1, 0.5f, 0.25f);
-        dup2(openFile(path), STDOUT_FILENO);
-        ofEchoLine(2, 0.5f, 0.25f);
-    });
-    close(ends[0]);
-    close(ends[1]);
-    const std::string written = shellrun::slurp(path);
-    std::remove(path.c_str());
-    EXPECT_EQ(written, "2 0.5 0.25\n");
+        const std::string path = temporaryPath("moved");
+        inChild([&] {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDERR_FILENO);
+            while (write(ends[1], "x", 1) == 1) {
+            }
+            dup2(ends[1], STDOUT_FILENO);
+            ofEchoLine(1, 0.5f, 0.25f);
+            dup2(openFile(path), STDOUT_FILENO);
+            ofEchoLine(2, 0.5f, 0.25f);
+        });
+        close(ends[0]);
+        close(ends[1]);
+        std::remove(fifo.c_str());
+        const std::string written = shellrun::slurp(path);
+        std::remove(path.c_str());
+        EXPECT_EQ(written, "2 0.5 0.25\n");
+    }
 }
 
 // Two threads write lines at once to a pipe of one page that the test reads as fast as it can,
