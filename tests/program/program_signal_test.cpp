@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "osc_packets.h"
 #include "osc_udp.h"
@@ -58,6 +59,22 @@ TEST(EndingSignals, EndTheProgramThroughItsExitPathAndThenAsTheSignalDoes) {
         const oscudp::Socket next(oscPort, oscudp::Socket::anyAddress);
         EXPECT_TRUE(next.isBound()) << "port " << oscPort << " still held";
     }
+}
+
+// Started with SIGHUP ignored, as nohup starts it: a hang-up still does nothing, and SIGTERM
+// still ends it.
+TEST(EndingSignals, AHangUpIgnoredAtStartStaysIgnored) {
+    XvfbSession session;
+    ProgramRun program(session, std::vector<std::string>{
+                                    "/bin/sh", "-c", std::string("trap '' HUP; exec ") +
+                                                         EMBERTRAIL_BINARY});
+    ASSERT_TRUE(session.waitForPixel(512, 384, orange, 20)) << program.standardError();
+    ASSERT_EQ(kill(program.pid(), SIGHUP), 0);
+    EXPECT_FALSE(program.waitForExit(1)) << "ended by an ignored SIGHUP";
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    const auto status = program.waitForExit(10);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 128 + SIGTERM);
 }
 
 }  // namespace
