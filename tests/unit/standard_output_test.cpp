@@ -208,13 +208,11 @@ TEST(StandardOutput, LinesFromTwoThreadsAtOnceStayWholeAndAreCountedExactly) {
     ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
     const std::string counts = temporaryPath("threads.err");
     const int perThread = 20000;
-    std::string read;
-    std::thread reader([&] {
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-            read.append(buffer, got);
-    });
-    inChild([&] {
+    // Forked before any thread of this process starts, and read here meanwhile: the child's
+    // threads are the only ones, as the ThreadSanitizer build needs.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
         dup2(ends[1], STDOUT_FILENO);
         close(ends[1]);
         close(ends[0]);
@@ -230,10 +228,17 @@ TEST(StandardOutput, LinesFromTwoThreadsAtOnceStayWholeAndAreCountedExactly) {
         std::FILE* out = std::fopen(counts.c_str(), "w");
         std::fprintf(out, "%zu %zu\n", unwritten.dropped, unwritten.lost);
         std::fclose(out);
-    });
+        std::_Exit(0);
+    }
     close(ends[1]);
-    reader.join();
+    std::string read;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        read.append(buffer, std::size_t(got));
     close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     std::size_t dropped = 0;
     std::size_t lost = 0;
     std::istringstream(shellrun::slurp(counts)) >> dropped >> lost;
