@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "ofAppBaseWindow.h"
 
 struct ofRunnerState;
@@ -38,9 +40,13 @@ public:
 
 private:
     bool pointerAccepted() const;
+    //! Whether a frame is due under the frame-rate cap; when it is not, the idle turns pause
+    //! until it is.
+    bool frameDue();
 
     ofRunnerState& state;
     ofAppBaseWindow& window;
+    std::chrono::steady_clock::time_point nextFrame;
 };
 
 //! The key code of Escape, which ends the program.
