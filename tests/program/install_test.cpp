@@ -164,10 +164,6 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     EXPECT_EQ(lint.out.find("W: "), std::string::npos) << lint.out;
     // And nothing but these tags, each overridden in the package with the reason given here.
     const std::map<std::string, const char*> acceptedTags = {
-        {"hardening-no-fortify-functions [usr/bin/embertrail]",
-         "overridden in the package: built fortified, but the compiler proves every "
-         "fortifiable call safe (poll on two descriptors, copies of known length), so no "
-         "__*_chk call is left for lintian to see"},
         {"hardening-no-fortify-functions [usr/bin/embertrail-remote]",
          "overridden in the package: built fortified, but the compiler proves its only "
          "fortifiable calls safe, so no __*_chk call is left for lintian to see"},
@@ -194,6 +190,11 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
     EXPECT_EQ(appstream.out.find("W: "), std::string::npos) << appstream.out;
     EXPECT_EQ(appstream.out.find("E: "), std::string::npos) << appstream.out;
+    // As packagers run it, fetching every address it names: an address that does not answer
+    // (none answers in the tests' network namespace) fails it.
+    const auto fetched = shellrun::run("appstreamcli validate " + root +
+                                       "/usr/share/metainfo/" EMBERTRAIL_APPSTREAM_ID ".metainfo.xml");
+    EXPECT_EQ(fetched.status, 0) << fetched.out << fetched.err;
     EXPECT_NE(shellrun::slurp(root + "/usr/share/applications/embertrail.desktop")
                   .find("\nIcon=embertrail\n"),
               std::string::npos);
