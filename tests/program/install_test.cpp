@@ -107,6 +107,30 @@ TEST(Install, PutsWhatTheReadmeListsAndNothingElse) {
     }
 }
 
+// The README's steps: make install builds what it installs, and make uninstall takes back
+// every file and the folders of embertrail's own, even after another cmake --install.
+TEST(Install, MakeUninstallLeavesNothingOfMakeInstallUnderThePrefix) {
+    const std::string prefix = temporaryFolder();
+    const std::string make = "make --no-print-directory -C " EMBERTRAIL_SOURCE_DIR
+                             " BUILD_DIR=" EMBERTRAIL_BUILD_DIR " PREFIX=" + prefix;
+    const auto installed = shellrun::run(make + " install");
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    EXPECT_TRUE(isExecutable(prefix + "/bin/embertrail-remote"));
+    const std::string other = temporaryFolder();
+    ASSERT_EQ(shellrun::run("cmake --install " EMBERTRAIL_BUILD_DIR " --prefix " + other).status, 0);
+
+    const auto removed = shellrun::run(make + " uninstall");
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_EQ(shellrun::run("cd " + prefix + " && find . -type f").out, "");
+    EXPECT_EQ(shellrun::run("cd " + prefix + " && find . -name '*embertrail*'").out, "");
+    EXPECT_TRUE(isExecutable(other + "/bin/embertrail")) << "the other install went too";
+    // Twice is refused, with the reason.
+    const auto again = shellrun::run(make + " uninstall");
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.err.find("nothing installed by make install"), std::string::npos) << again.err;
+    shellrun::run("rm -rf " + prefix + " " + other);
+}
+
 TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     const std::string folder = temporaryFolder();
     const auto pack = shellrun::run("cpack -G DEB -B " + folder +
