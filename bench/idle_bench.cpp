@@ -22,7 +22,8 @@ namespace {
 //! The process's user and system time so far, in seconds; none once it has gone.
 std::optional<double> cpuSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
     const std::size_t name = text.rfind(')');
     if (name == std::string::npos) return std::nullopt;
     // Fields 14 and 15, utime and stime, counted from the state after the name.
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
         benchsummary::row("idle CPU, --fps 60", "no frame", "-", "-", "<= 1/4 unthrottled", "no");
         return 1;
     }
-    benchsummary::row("idle CPU, unthrottled", percent(*free), "100 % = one core", "-", "report", "-");
+    benchsummary::row("idle CPU, unthrottled", percent(*free), "100 % = one core", "-", "report",
+                      "-");
     // The cap is for machines that would otherwise draw far more than 60 frames of an idle
     // scene; a quarter leaves room for the frames themselves under software rendering.
     benchsummary::row("idle CPU, --fps 60", percent(*capped), "unthrottled " + percent(*free),

@@ -120,7 +120,9 @@ windowSize windowSizeOf(const std::string& text) {
 
 int framesPerSecondOf(const std::string& text) {
     const auto value = wholeNumberIn(text.data(), text.data() + text.size(), 1, 1000);
-    if (!value) usageError("--fps takes a whole number of frames from 1 to 1000, not \"" + text + "\"");
+    if (!value) {
+        usageError("--fps takes a whole number of frames from 1 to 1000, not \"" + text + "\"");
+    }
     return *value;
 }
 

@@ -111,10 +111,9 @@ void testApp::cursorsAlive(const ofxOscMessage& alive) {
                                        return p.trail != pointerTrail && ended(p.trail);
                                    }),
                     particles.end());
-    cursorTrails.erase(
-        std::remove_if(cursorTrails.begin(), cursorTrails.end(),
-                       [&](const cursorTrail& trail) { return ended(trail.id); }),
-        cursorTrails.end());
+    cursorTrails.erase(std::remove_if(cursorTrails.begin(), cursorTrails.end(),
+                                      [&](const cursorTrail& trail) { return ended(trail.id); }),
+                       cursorTrails.end());
 }
 
 void testApp::moveTrail() {

@@ -155,9 +155,9 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
 // Sizes at the bounds are taken: with no display, the program ends only when it opens the
 // window, with the toolkit's reason and status 1.
 TEST(CommandLine, EveryWindowSizeWithinTheBoundsGetsAsFarAsOpeningTheWindow) {
-    for (const char* arguments :
-         {"--window 1x1", "--window 16384x16384", "--window=640x480",
-          "--window 16384x1 --max-trail 5", "--fps 1", "--fps=1000 --no-status --trail-per-cursor"}) {
+    for (const char* arguments : {"--window 1x1", "--window 16384x16384", "--window=640x480",
+                                  "--window 16384x1 --max-trail 5", "--fps 1",
+                                  "--fps=1000 --no-status --trail-per-cursor"}) {
         const shellrun::Result run = runWithoutDisplay(arguments);
         EXPECT_EQ(run.status, 1) << arguments << ": " << run.err;
         EXPECT_EQ(run.err.find("--window"), std::string::npos) << arguments << ": " << run.err;
@@ -169,8 +169,7 @@ TEST(CommandLine, EveryWindowSizeWithinTheBoundsGetsAsFarAsOpeningTheWindow) {
 // freeglut's own line, then what to do about it, for a newcomer over ssh or in a container.
 TEST(CommandLine, WithoutADisplayItSaysWhatToDoAndShortHelpIsTheLongOne) {
     for (const char* display : {"env -u DISPLAY", "env DISPLAY=:1999"}) {
-        const shellrun::Result run =
-            shellrun::run(std::string(display) + " " + EMBERTRAIL_BINARY);
+        const shellrun::Result run = shellrun::run(std::string(display) + " " + EMBERTRAIL_BINARY);
         EXPECT_EQ(run.status, 1) << display;
         EXPECT_EQ(run.out, "") << display;
         EXPECT_EQ(run.err.rfind("freeglut (embertrail): failed to open display '", 0), 0u)

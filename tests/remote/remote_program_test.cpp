@@ -175,8 +175,8 @@ TEST(RemoteProgram, RunsBackToBackAreOneStreamWhoseFramesKeepCountingUp) {
     address.sin_port = htons(12364);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    for (const char* command : {"cursor 0.5 0.5", "gesture line --seconds 0.05 --fps 1000",
-                                "cursor 0.25 0.75 --id 2"}) {
+    for (const char* command :
+         {"cursor 0.5 0.5", "gesture line --seconds 0.05 --fps 1000", "cursor 0.25 0.75 --id 2"}) {
         ASSERT_EQ(runRemote(std::string("--port 12364 ") + command).status, 0) << command;
     }
     tuio::StreamChecker checker;

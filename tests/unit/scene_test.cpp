@@ -255,7 +255,7 @@ TEST_F(Scene, EachTrailPaintsItsOwnParticlesAfterThePointersAndTheStatusLineCanG
         polylines.emplace_back();
         for (const ofPoint& vertex : primitive.vertices) polylines.back().push_back(vertex.x);
     }
-    EXPECT_EQ(painted, "OFS" "OFFS" "OFFFS");
+    EXPECT_EQ(painted, "OFSOFFSOFFFS");
     EXPECT_EQ(polylines, (std::vector<std::vector<float>>{{11}, {100, 101}, {900, 901, 902}}));
     EXPECT_TRUE(recorder.textRuns.empty());
 }
