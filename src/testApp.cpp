@@ -9,6 +9,9 @@ namespace {
 const int particlesPerDrag = 5;
 const float driftPerTilt = 20;
 const std::size_t particleLimit = 600;
+// More touches than a crowd round a multitouch table makes: a sender that never lists its ids
+// alive cannot slow every frame down by one more trail a message.
+const std::size_t cursorTrailLimit = 128;
 
 // Steps every particle, oldest first, and removes the oldest one after each step while more
 // than limit remain. Each removal shifts the rest down while the visit moves on, so the first
@@ -25,6 +28,19 @@ void stepThinningOldest(std::vector<particle>& particles, std::size_t limit, Ste
     for (std::size_t i = removed + removed % 2; i < passedOverEnd; i += 2) step(particles[i]);
     for (std::size_t i = passedOverEnd; i < count; ++i) step(particles[i]);
     particles.erase(particles.begin(), particles.begin() + std::ptrdiff_t(removed));
+}
+
+// Ends the cursors' trails whose ids ended says, with their particles.
+template <typename Ended>
+void endTrails(std::vector<cursorTrail>& trails, std::vector<particle>& particles, Ended ended) {
+    particles.erase(std::remove_if(particles.begin(), particles.end(),
+                                   [&](const particle& p) {
+                                       return p.trail != pointerTrail && ended(p.trail);
+                                   }),
+                    particles.end());
+    trails.erase(std::remove_if(trails.begin(), trails.end(),
+                                [&](const cursorTrail& trail) { return ended(trail.id); }),
+                 trails.end());
 }
 }  // namespace
 
@@ -92,7 +108,14 @@ void testApp::takeOscMessages() {
 void testApp::cursorSet(std::int32_t id, int x, int y) {
     auto own = std::find_if(cursorTrails.begin(), cursorTrails.end(),
                             [id](const cursorTrail& trail) { return trail.id == id; });
-    if (own == cursorTrails.end()) own = cursorTrails.insert(own, cursorTrail{id, {}});
+    if (own == cursorTrails.end()) {
+        if (cursorTrails.size() == cursorTrailLimit) {
+            const trailId oldest = cursorTrails.front().id;
+            endTrails(cursorTrails, particles, [oldest](trailId ended) { return ended == oldest; });
+        }
+        cursorTrails.push_back({id, {}});
+        own = cursorTrails.end() - 1;
+    }
     layPoint(own->pts, id, x, y);
 }
 
@@ -103,17 +126,9 @@ void testApp::cursorsAlive(const ofxOscMessage& alive) {
     for (int i = 1; i < alive.getNumArgs(); ++i) {
         if (alive.getArgType(i) == OFXOSC_TYPE_INT32) living.push_back(alive.getArgAsInt32(i));
     }
-    const auto ended = [&living](trailId id) {
+    endTrails(cursorTrails, particles, [&living](trailId id) {
         return std::find(living.begin(), living.end(), id) == living.end();
-    };
-    particles.erase(std::remove_if(particles.begin(), particles.end(),
-                                   [&](const particle& p) {
-                                       return p.trail != pointerTrail && ended(p.trail);
-                                   }),
-                    particles.end());
-    cursorTrails.erase(std::remove_if(cursorTrails.begin(), cursorTrails.end(),
-                                      [&](const cursorTrail& trail) { return ended(trail.id); }),
-                       cursorTrails.end());
+    });
 }
 
 void testApp::moveTrail() {

@@ -171,6 +171,16 @@ TEST_F(Drain, WithATrailPerCursorEachIdHasItsOwnUntilItLeavesTheAliveList) {
     update();
     EXPECT_EQ(app.particles.size(), 600u);
 
+    // Past 128 cursors at once the oldest trail ends for each new one: 9, 13 and 100 here.
+    for (int id = 100; id < 100 + 129; ++id) send(tuioSet(id, 0.5f, 0.5f));
+    update();
+    ASSERT_EQ(app.cursorTrails.size(), 128u);
+    EXPECT_EQ(app.cursorTrails.front().id, 101);
+    EXPECT_EQ(app.cursorTrails.back().id, 228);
+    EXPECT_EQ(particlesOf(9), 0);
+    EXPECT_EQ(particlesOf(13), 0);
+    EXPECT_EQ(particlesOf(100), 0);
+
     // An empty list ends every cursor's trail and leaves the pointer's; a clear ends them all.
     send(alive({}));
     update();
