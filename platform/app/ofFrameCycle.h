@@ -19,7 +19,8 @@ public:
     //! setup(), then one update(), before the event loop starts. A setup that throws is
     //! reported on the error stream and ends the process with status 1.
     void start();
-    //! An idle turn: update(), then a redraw request.
+    //! An idle turn: update(), then a redraw request; under a frame-rate cap (ofSetFrameRate),
+    //! until the next frame is due, a pause of the idle turns instead.
     void idle();
     //! A redraw: the pending full-screen switch, clear, coordinates, draw(), swap.
     void display();
