@@ -29,6 +29,7 @@ run packet_bench
 run receive_bench --rounds=5
 run render_bench
 run latency_bench
+run idle_bench
 run wall_bench
 
 echo

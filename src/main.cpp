@@ -45,8 +45,17 @@ Options:
                   show only this part of the tracker's surface, in fractions of
                   its size from the top-left corner (0,0,1,1); 0,0,0.5,1 is the
                   left half
-  --help          show this help and exit
+  --trail-per-cursor
+                  each TUIO cursor draws a trail of its own, which ends when
+                  the tracker no longer lists the cursor alive; the pointer
+                  draws one more; a press or a clear ends them all
+  --fps N         draw at most N frames a second (1 to 1000), sleeping between
+                  them; without it as many as the machine can draw
+  --no-status     leave out the status line, showing only the scene
+  -h, --help      show this help and exit
   --version       show the version and exit
+
+Each option may be given once.
 
 Report bugs to: maintainers@users.noreply.c-seed-4badac96.example
 Read more: man embertrail, /usr/share/doc/embertrail/README.md
@@ -111,6 +120,14 @@ windowSize windowSizeOf(const std::string& text) {
     return {*width, *height};
 }
 
+int framesPerSecondOf(const std::string& text) {
+    const auto value = wholeNumberIn(text.data(), text.data() + text.size(), 1, 1000);
+    if (!value) {
+        usageError("--fps takes a whole number of frames from 1 to 1000, not \"" + text + "\"");
+    }
+    return *value;
+}
+
 int portOf(const std::string& text) {
     const auto value = wholeNumberIn(text.data(), text.data() + text.size(), 1, 65535);
     if (!value) usageError("--port takes a UDP port from 1 to 65535, not \"" + text + "\"");
@@ -161,17 +178,35 @@ struct startOptions {
     screenRegion region;
     //! None: full screen.
     std::optional<windowSize> window;
+    bool trailPerCursor = false;
+    //! 0: no cap.
+    int framesPerSecond = 0;
+    bool showStatus = true;
 };
 
 // Runs before anything is opened: help, the version and a bad command line end the program
 // here, with nothing on the screen.
 startOptions optionsFrom(int argc, char** argv) {
-    enum { maxTrail = 1, window, port, multicast, region, help, version };
+    enum {
+        maxTrail = 1,
+        window,
+        port,
+        multicast,
+        region,
+        trailPerCursor,
+        fps,
+        noStatus,
+        help = 'h',
+        version = 256
+    };
     const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
                             {"window", required_argument, nullptr, window},
                             {"port", required_argument, nullptr, port},
                             {"multicast", required_argument, nullptr, multicast},
                             {"region", required_argument, nullptr, region},
+                            {"trail-per-cursor", no_argument, nullptr, trailPerCursor},
+                            {"fps", required_argument, nullptr, fps},
+                            {"no-status", no_argument, nullptr, noStatus},
                             {"help", no_argument, nullptr, help},
                             {"version", no_argument, nullptr, version},
                             {nullptr, 0, nullptr, 0}};
@@ -179,7 +214,17 @@ startOptions optionsFrom(int argc, char** argv) {
     // The messages are our own, in one form.
     opterr = 0;
     int chosen;
-    while ((chosen = getopt_long(argc, argv, ":", known, nullptr)) != -1) {
+    std::vector<int> given;
+    while ((chosen = getopt_long(argc, argv, ":h", known, nullptr)) != -1) {
+        // A second value would silently win over the first, which a long command line in a
+        // service file hides.
+        const bool isOption = chosen != ':' && chosen != '?';
+        if (isOption && std::find(given.begin(), given.end(), chosen) != given.end()) {
+            const option* named = known;
+            while (named->val != chosen) ++named;
+            usageError(std::string("--") + named->name + " is given more than once");
+        }
+        given.push_back(chosen);
         switch (chosen) {
             case maxTrail:
                 chosenOptions.trailLimit = trailLimitOf(optarg);
@@ -195,6 +240,15 @@ startOptions optionsFrom(int argc, char** argv) {
                 break;
             case region:
                 chosenOptions.region = regionOf(optarg);
+                break;
+            case trailPerCursor:
+                chosenOptions.trailPerCursor = true;
+                break;
+            case fps:
+                chosenOptions.framesPerSecond = framesPerSecondOf(optarg);
+                break;
+            case noStatus:
+                chosenOptions.showStatus = false;
                 break;
             case help:
                 std::cout << usageLine << "\n\n" << helpText;
@@ -227,5 +281,8 @@ int main(int argc, char** argv) {
     app->oscPort = chosen.oscPort;
     app->multicastGroup = chosen.multicastGroup;
     app->region = chosen.region;
+    app->trailPerCursor = chosen.trailPerCursor;
+    app->showStatus = chosen.showStatus;
+    if (chosen.framesPerSecond > 0) ofSetFrameRate(chosen.framesPerSecond);
     ofRunApp(app);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 #include "screenRegion.h"
 
 #define OSC_PORT 12345
+
+//! One TUIO cursor's trail when each cursor draws its own: the points its drags laid, oldest
+//! first.
+struct cursorTrail {
+    trailId id = 0;
+    std::vector<ofPoint> pts;
+};
 
 class testApp : public ofBaseApp {
 public:
@@ -25,12 +33,14 @@ public:
     void mouseMoved(int x, int y) override;
     //! Lays a trail point and sheds a burst of particles there.
     void mouseDragged(int x, int y, int button) override;
-    //! Clears the trail and the particles.
+    //! Clears the trails and the particles.
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
     void windowResized(int w, int h) override;
 
+    //! The pointer's trail; every drag's unless each cursor draws a trail of its own.
     std::vector<ofPoint> pts;
+    //! Every trail's particles, oldest first, thinned together.
     std::vector<particle> particles;
     ofxOscReceiver receiver;
     // Shown on the status line; nothing but setup writes them.
@@ -49,9 +59,20 @@ public:
     std::string multicastGroup;
     //! The part of the tracker's surface this screen shows.
     screenRegion region;
+    //! Whether the status line is drawn.
+    bool showStatus = true;
+    //! Whether each TUIO cursor id draws a trail of its own, ending when the id leaves the
+    //! tracker's alive list, rather than every cursor dragging the pointer's trail.
+    bool trailPerCursor = false;
+    //! The cursors' own trails, oldest first; empty unless trailPerCursor.
+    std::vector<cursorTrail> cursorTrails;
 
 private:
     void takeOscMessages();
+    void cursorSet(std::int32_t id, int x, int y);
+    void cursorsAlive(const ofxOscMessage& alive);
+    void layPoint(std::vector<ofPoint>& trail, trailId id, int x, int y);
+    void drawTrail(const std::vector<ofPoint>& trail, trailId id);
     void moveTrail();
     void moveParticles();
 };

@@ -128,6 +128,8 @@ int ofGetHeight() { return ofGetRunnerState().height; }
 
 int ofGetFrameNum() { return ofGetRunnerState().frameCount; }
 
+void ofSetFrameRate(int fps) { ofGetRunnerState().frameRate = fps > 0 ? fps : 0; }
+
 void ofBackground(int r, int g, int b) {
     ofGetRunnerState().background = {r / 255.0f, g / 255.0f, b / 255.0f, 1};
 }

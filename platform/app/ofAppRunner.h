@@ -24,5 +24,8 @@ int ofGetWidth();
 int ofGetHeight();
 //! Completed frames so far.
 int ofGetFrameNum();
+//! At most fps frames a second from now on, the frame cycle sleeping between them; 0 lifts
+//! the cap.
+void ofSetFrameRate(int fps);
 //! The colour every frame is cleared to, components 0-255.
 void ofBackground(int r, int g, int b);

@@ -42,7 +42,7 @@ void ofFrameCycle::start() {
 
 void ofFrameCycle::idle() {
     ofEndIfSignalled();
-    // No frame-rate limit: never sleep here.
+    if (state.frameRate > 0 && !frameDue()) return;
     state.app->update();
     window.postRedisplay();
 }
@@ -60,6 +60,22 @@ void ofFrameCycle::display() {
     renderer.endFrame();
     window.swapBuffers();
     ++state.frameCount;
+}
+
+bool ofFrameCycle::frameDue() {
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (now < nextFrame) {
+        // Rounded up, so that no frame comes early and the rate stays at most the cap.
+        window.pauseIdle(ceil<milliseconds>(nextFrame - now));
+        return false;
+    }
+    // Frames are due at whole periods, so that the rate is the cap, not the cap less the time
+    // the idle turns take; a machine too slow for the cap starts afresh rather than catching up
+    // in a burst.
+    const auto period = duration_cast<steady_clock::duration>(seconds(1)) / state.frameRate;
+    nextFrame = now - nextFrame > period ? now + period : nextFrame + period;
+    return true;
 }
 
 bool ofFrameCycle::pointerAccepted() const { return state.frameCount > 0; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "ofAppBaseWindow.h"
 
 struct ofRunnerState;
@@ -18,7 +20,8 @@ public:
     //! reported on the error stream and ends the process with status 1.
     void start();
     //! An idle turn: the end a signal asked for (ofEndIfSignalled), else update(), then a
-    //! redraw request.
+    //! redraw request; under a frame-rate cap (ofSetFrameRate), until the next frame is due, a
+    //! pause of the idle turns instead.
     void idle();
     //! A redraw: the pending full-screen switch, clear, coordinates, draw(), swap.
     void display();
@@ -39,9 +42,13 @@ public:
 
 private:
     bool pointerAccepted() const;
+    //! Whether a frame is due under the frame-rate cap; when it is not, the idle turns pause
+    //! until it is.
+    bool frameDue();
 
     ofRunnerState& state;
     ofAppBaseWindow& window;
+    std::chrono::steady_clock::time_point nextFrame;
 };
 
 //! The key code of Escape, which ends the program.

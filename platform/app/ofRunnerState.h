@@ -19,4 +19,6 @@ struct ofRunnerState {
     int frameCount = 0;
     //! The button of the latest press or release.
     int buttonInUse = 0;
+    //! At most this many frames a second; 0 for as many as the machine draws.
+    int frameRate = 0;
 };

@@ -5,11 +5,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "ofFrameCycle.h"
 #include "ofGLRenderer.h"
 #include "ofGraphics.h"
+#include "ofStandardOutput.h"
 
 namespace {
 // GLUT's callbacks carry no user pointer, so they reach the cycle through this one global. The
@@ -109,8 +114,25 @@ void sendFullScreenState(Display* display, Window window, long action) {
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+// freeglut's own words, as it would write them, and for the one failure a newcomer meets first
+// (no display, as over ssh or in a container) what to do about it. freeglut goes on after its
+// error callback as if nothing had happened, so the process ends here, as freeglut ends it.
+void onToolkitError(const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    ofWriteLine(ofStandardStream::error, std::string("freeglut (embertrail): ") + text);
+    if (std::string_view(text).rfind("failed to open display", 0) == 0) {
+        ofWriteLine(ofStandardStream::error,
+                    "embertrail: no X display to draw on: set DISPLAY to a running one (DISPLAY=:0 "
+                    "embertrail), or run 'make run' in the source tree, which shows the demo on "
+                    "a virtual display");
+    }
+    std::exit(1);
+}
+
 void onDisplay() { glutFrameCycle->display(); }
 void onIdle() { glutFrameCycle->idle(); }
+void onIdlePauseOver(int) { glutIdleFunc(onIdle); }
 void onReshape(int w, int h) { glutFrameCycle->reshape(w, h); }
 
 void onMouseButton(int button, int buttonState, int x, int y) {
@@ -131,6 +153,7 @@ void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenM
     static char programName[] = "embertrail";
     static char* arguments[] = {programName, nullptr};
     int argumentCount = 1;
+    glutInitErrorFunc(onToolkitError);
     glutInit(&argumentCount, arguments);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
 
@@ -206,6 +229,13 @@ void ofAppGlutWindow::keepFullScreen() {
     XResizeWindow(display, window, unsigned(screen.width / 2), unsigned(screen.height / 2));
     sendFullScreenState(display, window, 1);
     XFlush(display);
+}
+
+// With no idle callback glutMainLoop waits on the X connection and its timers together, so
+// Escape and the pointer are answered during the pause as at any other time.
+void ofAppGlutWindow::pauseIdle(std::chrono::milliseconds pause) {
+    glutIdleFunc(nullptr);
+    glutTimerFunc(unsigned(pause.count()), onIdlePauseOver, 0);
 }
 
 void ofAppGlutWindow::postRedisplay() { glutPostRedisplay(); }

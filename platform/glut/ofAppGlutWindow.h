@@ -16,6 +16,7 @@ public:
     void runAppViaInfiniteLoop() override;
 
     void requestFullScreen() override;
+    void pauseIdle(std::chrono::milliseconds pause) override;
     void postRedisplay() override;
     void swapBuffers() override;
     void exitProcess(int status) override;

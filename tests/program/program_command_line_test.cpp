@@ -29,7 +29,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutOpeningAnything) {
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: embertrail [--max-trail N]\n", 0), 0u) << help.out;
     for (const char* part : {"--max-trail N", "--window WxH", "--port N", "--multicast GROUP",
-                             "--region X0,Y0,X1,Y1", "--help", "--version", "/embertrail/clear"}) {
+                             "--region X0,Y0,X1,Y1", "--trail-per-cursor", "--fps N", "--no-status",
+                             "--help", "--version", "/embertrail/clear"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     std::istringstream lines(help.out);
@@ -117,6 +118,20 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         {"--region nan,0,1,1", "not \"nan,0,1,1\""},
         {"--region '0, 0, 1, 1'", "not \"0, 0, 1, 1\""},
         {"--region", "--region needs a value"},
+        {"--fps 0", "--fps takes a whole number of frames from 1 to 1000, not \"0\""},
+        {"--fps 1001", "not \"1001\""},
+        {"--fps 59.94", "not \"59.94\""},
+        {"--fps -60", "not \"-60\""},
+        {"--fps sixty", "not \"sixty\""},
+        {"--fps=", "not \"\""},
+        {"--fps", "--fps needs a value"},
+        {"--trail-per-cursor=yes", "--trail-per-cursor=yes"},
+        {"--no-status=1", "--no-status=1"},
+        {"--port 3333 --port 4444", "--port is given more than once"},
+        {"--fps=30 --window 640x480 --fps 60", "--fps is given more than once"},
+        {"--no-status --no-status", "--no-status is given more than once"},
+        {"--trail-per-cursor --max-trail 5 --trail-per-cursor",
+         "--trail-per-cursor is given more than once"},
         {"--verbose", "unknown option --verbose"},
         {"-x", "unknown option -x"},
         {"picture.png", "unexpected argument \"picture.png\""},
@@ -141,13 +156,34 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
 // window, with the toolkit's reason and status 1.
 TEST(CommandLine, EveryWindowSizeWithinTheBoundsGetsAsFarAsOpeningTheWindow) {
     for (const char* arguments : {"--window 1x1", "--window 16384x16384", "--window=640x480",
-                                  "--window 16384x1 --max-trail 5"}) {
+                                  "--window 16384x1 --max-trail 5", "--fps 1",
+                                  "--fps=1000 --no-status --trail-per-cursor"}) {
         const shellrun::Result run = runWithoutDisplay(arguments);
         EXPECT_EQ(run.status, 1) << arguments << ": " << run.err;
         EXPECT_EQ(run.err.find("--window"), std::string::npos) << arguments << ": " << run.err;
         EXPECT_NE(run.err.find("failed to open display"), std::string::npos)
             << arguments << ": " << run.err;
     }
+}
+
+// freeglut's own line, then what to do about it, for a newcomer over ssh or in a container.
+TEST(CommandLine, WithoutADisplayItSaysWhatToDoAndShortHelpIsTheLongOne) {
+    for (const char* display : {"env -u DISPLAY", "env DISPLAY=:1999"}) {
+        const shellrun::Result run = shellrun::run(std::string(display) + " " + EMBERTRAIL_BINARY);
+        EXPECT_EQ(run.status, 1) << display;
+        EXPECT_EQ(run.out, "") << display;
+        EXPECT_EQ(run.err.rfind("freeglut (embertrail): failed to open display '", 0), 0u)
+            << display << ": " << run.err;
+        EXPECT_NE(run.err.find("\nembertrail: no X display to draw on: set DISPLAY to a running "
+                               "one (DISPLAY=:0 embertrail), or run 'make run' in the source "
+                               "tree, which shows the demo on a virtual display\n"),
+                  std::string::npos)
+            << display << ": " << run.err;
+    }
+    const shellrun::Result shortHelp = runWithoutDisplay("-h");
+    EXPECT_EQ(shortHelp.status, 0);
+    EXPECT_EQ(shortHelp.out, runWithoutDisplay("--help").out);
+    EXPECT_NE(shortHelp.out.find("-h, --help"), std::string::npos);
 }
 
 TEST(CommandLine, WithATrailBoundItRunsAsWithout) {

@@ -3,10 +3,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ofAppBaseWindow.h"
@@ -74,10 +77,17 @@ public:
     void postRedisplay() override { log.add("postRedisplay"); }
     void swapBuffers() override { log.add("swap"); }
     void exitProcess(int status) override { log.add("exit(" + std::to_string(status) + ")"); }
+    // Sleeps as a window system with no event to answer would.
+    void pauseIdle(std::chrono::milliseconds pause) override {
+        pauses.push_back(pause);
+        std::this_thread::sleep_for(pause);
+    }
 
     //! The size the window system grants, where it is not the one asked for.
     int grantedWidth = 0;
     int grantedHeight = 0;
+    //! Every pause of the idle turns asked for.
+    std::vector<std::chrono::milliseconds> pauses;
     //! The cycle the runner handed over at setupOpenGL.
     ofFrameCycle* frameCycle = nullptr;
 
@@ -150,6 +160,38 @@ TEST_F(FrameCycleTest, SetupAndOneUpdateThenUpdateAndDrawAlternate) {
                              "update", "postRedisplay", "beginFrame", "draw", "endFrame", "swap"}));
     EXPECT_EQ(ofGetFrameNum(), 3);
     EXPECT_EQ(std::rand(), firstDraw) << "the frame cycle reseeded or drew from the generator";
+}
+
+// Idle turns come as fast as the loop can run them; under a cap all but one a period pause,
+// for less than a period, so that events are answered between them. Counted over a time: an
+// upper bound, which a slow machine only stays further below.
+TEST_F(FrameCycleTest, UnderAFrameRateCapIdleTurnsPauseAndUpdateAtMostThatOftenASecond) {
+    using namespace std::chrono;
+    ofSetFrameRate(50);
+    const auto end = steady_clock::now() + milliseconds(300);
+    int turns = 0;
+    while (steady_clock::now() < end) {
+        cycle.idle();
+        ++turns;
+    }
+    const Calls calls = take();
+    const auto updates = std::count(calls.begin(), calls.end(), "update");
+    EXPECT_GE(updates, 1);
+    EXPECT_LE(updates, 50 * 3 / 10 + 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "postRedisplay"), updates);
+    EXPECT_EQ(turns, updates + long(window.pauses.size()));
+    for (const milliseconds pause : window.pauses) {
+        EXPECT_GE(pause.count(), 1);
+        EXPECT_LE(pause.count(), 20);
+    }
+
+    // Lifted, the cap pauses no more.
+    ofSetFrameRate(0);
+    window.pauses.clear();
+    cycle.idle();
+    cycle.idle();
+    EXPECT_EQ(take(), (Calls{"update", "postRedisplay", "update", "postRedisplay"}));
+    EXPECT_TRUE(window.pauses.empty());
 }
 
 TEST_F(FrameCycleTest, EveryFrameIsClearedToTheBackgroundAtTheCurrentSize) {
