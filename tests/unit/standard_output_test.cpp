@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,25 +166,39 @@ TEST(StandardOutput, APipeOfOnePageTakesEveryLineThatFitsInIt) {
     EXPECT_EQ(read, expected);
 }
 
-// A descriptor moved from a full pipe or FIFO onto a file between two lines: the second goes to
-// the file, not to the pipe the writer last wrote.
-TEST(StandardOutput, AStreamMovedOffAFullPipeIsWrittenWhereItNowGoes) {
-    for (const bool named : {false, true}) {
-        SCOPED_TRACE(named ? "a FIFO made with mkfifo" : "a pipe");
+// A descriptor moved onto a file between two lines, off a full pipe, a full FIFO or a socket:
+// the second line goes to the file, not to the pipe the writer last wrote, nor through the
+// socket's way of writing.
+TEST(StandardOutput, AStreamMovedOntoAFileIsWrittenThere) {
+    enum class Kind { pipe, fifo, socket };
+    const struct {
+        const char* what;
+        Kind kind;
+    } cases[] = {
+        {"off a full pipe", Kind::pipe},
+        {"off a full FIFO made with mkfifo", Kind::fifo},
+        {"off a socket", Kind::socket},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const std::string fifo = temporaryPath("moved.fifo");
         int ends[2];
-        if (named) {
+        if (c.kind == Kind::fifo) {
             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
             ends[0] = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             ends[1] = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        } else {
+        } else if (c.kind == Kind::pipe) {
             ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+        } else {
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         }
         const std::string path = temporaryPath("moved");
         inChild([&] {
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, STDERR_FILENO);
-            while (write(ends[1], "x", 1) == 1) {
+            if (c.kind != Kind::socket) {
+                while (write(ends[1], "x", 1) == 1) {
+                }
             }
             dup2(ends[1], STDOUT_FILENO);
             ofEchoLine(1, 0.5f, 0.25f);
