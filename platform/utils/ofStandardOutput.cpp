@@ -153,6 +153,8 @@ private:
     void lookAgain() {
         for (Sink& sink : sinks) {
             if (sink.ownDescription) close(sink.fd);
+            // No newline will follow on the file that line was written to.
+            if (sink.lacksNewline != nullptr) sink.lacksNewline->lost.add();
             sink = Sink{};
         }
         attach(output, sinks[0]);
