@@ -31,6 +31,7 @@ run render_bench
 run latency_bench
 run idle_bench
 run wall_bench
+run replay_bench
 
 echo
 echo "== summary"

@@ -1,16 +1,21 @@
 #include <arpa/inet.h>
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ofFrameInputSeam.h"
+#include "ofFrameSaver.h"
 #include "ofMain.h"
+#include "ofRecording.h"
 #include "testApp.h"
 
 namespace {
@@ -52,6 +57,16 @@ Options:
   --fps N         draw at most N frames a second (1 to 1000), sleeping between
                   them; without it as many as the machine can draw
   --no-status     leave out the status line, showing only the scene
+  --seed N        seed the random numbers with N (0 to 4294967295) instead of
+                  the clock: the same seed and the same input give the same
+                  frames
+  --record FILE   write the seed, the window's size and every frame's pointer
+                  and OSC input to FILE, an OSC stream that --replay plays
+  --replay FILE   play the performance recorded in FILE at its seed, size and
+                  frames, taking nothing from the pointer or the network, and
+                  exit when it ends
+  --frames-to DIR save every frame shown as DIR/frame-000001.png on; live, a
+                  frame the disk cannot take at once is left out
   -h, --help      show this help and exit
   --version       show the version and exit
 
@@ -170,6 +185,25 @@ screenRegion regionOf(const std::string& text) {
     return region;
 }
 
+std::uint32_t seedOf(const std::string& text) {
+    const auto value =
+        wholeNumberIn<std::uint64_t>(text.data(), text.data() + text.size(), 0, 4294967295u);
+    if (!value) usageError("--seed takes a whole number from 0 to 4294967295, not \"" + text + "\"");
+    return std::uint32_t(*value);
+}
+
+std::string pathOf(const char* option, const std::string& text) {
+    if (text.empty()) usageError(std::string(option) + " takes a path, not \"\"");
+    return text;
+}
+
+bool sameFile(const std::string& one, const std::string& other) {
+    struct stat first {};
+    struct stat second {};
+    if (stat(one.c_str(), &first) != 0 || stat(other.c_str(), &second) != 0) return one == other;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // What the command line asks for; with no options, what the program always did.
 struct startOptions {
     std::size_t trailLimit = 0;
@@ -182,6 +216,12 @@ struct startOptions {
     //! 0: no cap.
     int framesPerSecond = 0;
     bool showStatus = true;
+    //! None: the clock and the process id.
+    std::optional<std::uint32_t> seed;
+    //! Empty for none.
+    std::string recordTo;
+    std::string replayFrom;
+    std::string framesTo;
 };
 
 // Runs before anything is opened: help, the version and a bad command line end the program
@@ -196,6 +236,10 @@ startOptions optionsFrom(int argc, char** argv) {
         trailPerCursor,
         fps,
         noStatus,
+        seed,
+        record,
+        replay,
+        framesTo,
         help = 'h',
         version = 256
     };
@@ -207,6 +251,10 @@ startOptions optionsFrom(int argc, char** argv) {
                             {"trail-per-cursor", no_argument, nullptr, trailPerCursor},
                             {"fps", required_argument, nullptr, fps},
                             {"no-status", no_argument, nullptr, noStatus},
+                            {"seed", required_argument, nullptr, seed},
+                            {"record", required_argument, nullptr, record},
+                            {"replay", required_argument, nullptr, replay},
+                            {"frames-to", required_argument, nullptr, framesTo},
                             {"help", no_argument, nullptr, help},
                             {"version", no_argument, nullptr, version},
                             {nullptr, 0, nullptr, 0}};
@@ -250,6 +298,18 @@ startOptions optionsFrom(int argc, char** argv) {
             case noStatus:
                 chosenOptions.showStatus = false;
                 break;
+            case seed:
+                chosenOptions.seed = seedOf(optarg);
+                break;
+            case record:
+                chosenOptions.recordTo = pathOf("--record", optarg);
+                break;
+            case replay:
+                chosenOptions.replayFrom = pathOf("--replay", optarg);
+                break;
+            case framesTo:
+                chosenOptions.framesTo = pathOf("--frames-to", optarg);
+                break;
             case help:
                 std::cout << usageLine << "\n\n" << helpText;
                 std::exit(0);
@@ -263,16 +323,60 @@ startOptions optionsFrom(int argc, char** argv) {
         }
     }
     if (optind < argc) usageError(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (!chosenOptions.replayFrom.empty()) {
+        if (chosenOptions.seed) usageError("--seed and --replay: the recording holds its seed");
+        if (!chosenOptions.recordTo.empty() &&
+            sameFile(chosenOptions.recordTo, chosenOptions.replayFrom)) {
+            usageError("--record would overwrite the file --replay plays");
+        }
+    }
     return chosenOptions;
+}
+
+// Where each frame's input comes from and goes, the seed, and where frames are saved; a file
+// or a folder that cannot be used ends the program here, before the window opens. The window
+// a replay needs, or the one asked for.
+std::optional<windowSize> prepareFrames(const startOptions& chosen) {
+    std::optional<windowSize> window = chosen.window;
+    if (chosen.seed) ofSetRandomSeed(*chosen.seed);
+    if (!chosen.replayFrom.empty()) {
+        std::unique_ptr<ofRecordingReader> reader = ofRecordingReader::open(chosen.replayFrom);
+        if (!reader) std::exit(1);
+        const ofRecordingHeader& header = reader->header();
+        if (window && (window->width != header.width || window->height != header.height)) {
+            usageError("--window " + std::to_string(window->width) + "x" +
+                       std::to_string(window->height) + ": " + chosen.replayFrom +
+                       " was recorded in a window of " + std::to_string(header.width) + "x" +
+                       std::to_string(header.height));
+        }
+        window = windowSize{header.width, header.height};
+        ofSetRandomSeed(header.seed);
+        ofSetFrameInputSource(std::move(reader));
+    }
+    if (!chosen.recordTo.empty()) {
+        std::unique_ptr<ofRecordingWriter> writer = ofRecordingWriter::open(chosen.recordTo);
+        if (!writer) std::exit(1);
+        if (chosen.replayFrom.empty()) ofSetFrameInputSource(std::make_unique<ofLiveFrameInput>());
+        ofAddFrameInputSink(std::move(writer));
+    }
+    if (!chosen.framesTo.empty()) {
+        // A replay has all the time it needs: every frame is saved.
+        std::unique_ptr<ofFrameSaver> saver =
+            ofFrameSaver::open(chosen.framesTo, !chosen.replayFrom.empty());
+        if (!saver) std::exit(1);
+        ofSetFrameSaver(std::move(saver));
+    }
+    return window;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     ofSanitizeStandardDescriptors();
     const startOptions chosen = optionsFrom(argc, argv);
+    const std::optional<windowSize> size = prepareFrames(chosen);
     ofAppGlutWindow window;
-    if (chosen.window) {
-        ofSetupOpenGL(&window, chosen.window->width, chosen.window->height, OF_WINDOW);
+    if (size) {
+        ofSetupOpenGL(&window, size->width, size->height, OF_WINDOW);
     } else {
         ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
     }

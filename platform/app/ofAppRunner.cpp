@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,6 +15,8 @@
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
 #include "ofFrameCycle.h"
+#include "ofFrameInputSeam.h"
+#include "ofFrameSaver.h"
 #include "ofStandardOutput.h"
 #include "ofUtils.h"
 
@@ -39,13 +42,24 @@ std::unique_ptr<ofFrameCycle>& runnerFrameCycle() {
     return cycle;
 }
 
+// Likewise the frame input and the frame saver, which the state points to once they are set.
+ofFrameInputSeam& runnerFrameInput() {
+    static ofFrameInputSeam seam;
+    return seam;
+}
+
+std::unique_ptr<ofFrameSaver>& runnerFrameSaver() {
+    static std::unique_ptr<ofFrameSaver> saver;
+    return saver;
+}
+
 // The signal that asked the program to end, or 0. Written by the handler on whichever thread
 // the kernel chose, read by the main thread; lock-free, so safe in a handler.
 std::atomic<int> endingSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // Does nothing but note the signal: the exit path takes locks and frees memory, which a
-// handler must not. The idle turn, which never sleeps, takes it within a frame.
+// handler must not. The next idle turn takes it: within a frame, or a capped frame's pause.
 void noteEndingSignal(int signal) { endingSignal.store(signal); }
 
 // systemctl stop (SIGTERM), Ctrl-C (SIGINT) and a terminal that hangs up (SIGHUP) end the
@@ -90,7 +104,12 @@ void ofRunApp(ofBaseApp* app) {
     std::atexit(ofExitCallback);
     takeEndingSignals();
     state.window->initializeWindow();
-    ofSeedRandom();
+    if (state.chosenSeed) {
+        state.seed = *state.chosenSeed;
+        ofSeedRandom(state.seed);
+    } else {
+        state.seed = ofSeedRandom();
+    }
     ofResetElapsedTimeCounter();
     state.window->runAppViaInfiniteLoop();
 }
@@ -105,6 +124,9 @@ void ofExitCallback() {
     // The receiver goes with the app and says its last drops; then the lines that could not
     // be written are counted, however recently that was said.
     delete app;
+    // A recording's end says how many frames it ran; the pictures still waiting are written.
+    if (state.input != nullptr) state.input->end(state.frameCount);
+    if (state.frameSaver != nullptr) state.frameSaver->finish();
     ofReportUnwrittenLines();
 }
 
@@ -120,6 +142,23 @@ void ofEndIfSignalled() {
     pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal);
     std::_Exit(128 + signal);
+}
+
+void ofSetRandomSeed(std::uint32_t seed) { ofGetRunnerState().chosenSeed = seed; }
+
+void ofSetFrameInputSource(std::unique_ptr<ofFrameInputSource> source) {
+    ofFrameInputSeam& seam = runnerFrameInput();
+    seam.setSource(std::move(source));
+    ofGetRunnerState().input = seam.active() ? &seam : nullptr;
+}
+
+void ofAddFrameInputSink(std::unique_ptr<ofFrameInputSink> sink) {
+    runnerFrameInput().addSink(std::move(sink));
+}
+
+void ofSetFrameSaver(std::unique_ptr<ofFrameSaver> saver) {
+    runnerFrameSaver() = std::move(saver);
+    ofGetRunnerState().frameSaver = runnerFrameSaver().get();
 }
 
 int ofGetWidth() { return ofGetRunnerState().width; }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "ofAppBaseWindow.h"
+#include "ofFrameInput.h"
 
 struct ofRunnerState;
 
@@ -45,9 +46,17 @@ private:
     //! Whether a frame is due under the frame-rate cap; when it is not, the idle turns pause
     //! until it is.
     bool frameDue();
+    //! The frame's input, then update(); under a frame input, at most once a frame.
+    void update();
+    //! Takes the frame's input from the runner's seam and applies it: the pointer events,
+    //! then its messages queued for the drain. False when the program ends instead.
+    bool applyFrameInput();
+    void dispatchPointer(const ofPointerEvent& event);
 
     ofRunnerState& state;
     ofAppBaseWindow& window;
+    // Kept from frame to frame, so that a frame's input reuses the memory of the last.
+    ofFrameInput frameInput;
     std::chrono::steady_clock::time_point nextFrame;
 };
 

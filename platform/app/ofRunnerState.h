@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "ofAppBaseWindow.h"
 #include "ofRenderer.h"
 
 class ofBaseApp;
+class ofFrameInputSeam;
+class ofFrameSaver;
 
 //! The runner's state; one per process, read and written on the main thread only. What the
 //! window reports reaches it through the frame cycle, never from the window itself.
@@ -21,4 +26,15 @@ struct ofRunnerState {
     int buttonInUse = 0;
     //! At most this many frames a second; 0 for as many as the machine draws.
     int frameRate = 0;
+    //! The seed asked for; none: the clock and the process id.
+    std::optional<std::uint32_t> chosenSeed;
+    //! The seed the generator was given at start.
+    std::uint32_t seed = 0;
+    //! Where each frame's input comes from when not straight from the window and the
+    //! receiver; null for that.
+    ofFrameInputSeam* input = nullptr;
+    //! The frame count at the latest update, so that under input each frame is updated once.
+    int updatedFrame = -1;
+    //! Where every frame shown is saved as a picture; null for nowhere.
+    ofFrameSaver* frameSaver = nullptr;
 };
