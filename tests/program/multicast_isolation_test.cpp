@@ -2,9 +2,9 @@
 // same port, and a screen of another group. A screen takes its group's datagrams alone, and
 // nobody else's socket takes them from it.
 #include <arpa/inet.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>

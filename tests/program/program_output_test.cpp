@@ -607,7 +607,8 @@ TEST_F(ProgramOutput, BothStreamsOnOneFillingFileKeepEveryLineWholeAndCountExact
             ++whole;
             continue;
         }
-        const bool said = line.rfind("embertrail: ", 0) == 0 || line.rfind("ofxOscReceiver: ", 0) == 0 ||
+        const bool said = line.rfind("embertrail: ", 0) == 0 ||
+                          line.rfind("ofxOscReceiver: ", 0) == 0 ||
                           line == "listening for osc messages on port 12345";
         EXPECT_TRUE(said || startOfOneSent(line))
             << "not a line sent, nor the start of one, nor the program's own: \"" << line << "\"";

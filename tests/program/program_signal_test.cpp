@@ -65,9 +65,9 @@ TEST(EndingSignals, EndTheProgramThroughItsExitPathAndThenAsTheSignalDoes) {
 // still ends it.
 TEST(EndingSignals, AHangUpIgnoredAtStartStaysIgnored) {
     XvfbSession session;
-    ProgramRun program(session, std::vector<std::string>{
-                                    "/bin/sh", "-c", std::string("trap '' HUP; exec ") +
-                                                         EMBERTRAIL_BINARY});
+    ProgramRun program(
+        session, std::vector<std::string>{"/bin/sh", "-c",
+                                          std::string("trap '' HUP; exec ") + EMBERTRAIL_BINARY});
     ASSERT_TRUE(session.waitForPixel(512, 384, orange, 20)) << program.standardError();
     ASSERT_EQ(kill(program.pid(), SIGHUP), 0);
     EXPECT_FALSE(program.waitForExit(1)) << "ended by an ignored SIGHUP";

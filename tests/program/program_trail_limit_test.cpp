@@ -41,9 +41,9 @@ TEST(TrailLimit, OnlyTheNewestPointsOfTheTrailAreKept) {
     ProgramRun program(session, std::vector<std::string>{EMBERTRAIL_BINARY, "--max-trail", "3"});
     ASSERT_TRUE(session.waitForPixel(512, 384, orange, 20)) << program.standardError();
     // Circles of radius 200 q = 5 pixels, drifting down by 20 q = half a pixel a frame.
-    sender.sendTo(oscPort, oscpackets::message("/msaremote/accelerometer", "fff",
-                                               oscpackets::f32(0.025f) + oscpackets::f32(0) +
-                                                   oscpackets::f32(0)));
+    sender.sendTo(oscPort, oscpackets::message(
+                               "/msaremote/accelerometer", "fff",
+                               oscpackets::f32(0.025f) + oscpackets::f32(0) + oscpackets::f32(0)));
     // A stroke left to right along the top, again and again, so that its newest points are
     // always near the top: with three kept, circles lie at its right end alone.
     const Screenshot shot = session.captureUntil(
