@@ -91,11 +91,11 @@ int bindAsNobody(int option) {
         (void)!write(ends[1], &bound, 1);
         // Held until the test has sent and counted; whatever it received is its own.
         if (bound == 'y') {
-            char any[64];
+            char datagram[64];
             int received = 0;
             timeval wait{2, 0};
             setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-            while (recv(fd, any, sizeof any, 0) > 0) ++received;
+            while (recv(fd, datagram, sizeof datagram, 0) > 0) ++received;
             _exit(received > 100 ? 100 : received);
         }
         _exit(0);
