@@ -22,6 +22,9 @@ const std::size_t largestTrailLimit = 100000000;
 // Mesa draws into no larger a viewport (its GL_MAX_VIEWPORT_DIMS), and a side of an X window
 // stops at 32767 anyway.
 const int largestWindowSide = 16384;
+// X places windows by signed 16-bit coordinates.
+const int largestWindowOffset = 32767;
+const int largestMonitor = 255;
 
 // Lines of at most 80 columns, for a terminal of that width.
 const char* const helpText =
@@ -33,8 +36,12 @@ clears the scene; Escape ends the program.
 Options:
   --max-trail N   keep at most N trail points, the oldest going first; without
                   it the trail grows until a press or a clear
-  --window WxH    a window of W x H pixels, each side from 1 to 16384, titled
-                  embertrail, instead of full screen
+  --window WxH[+X+Y]
+                  a window of W x H pixels, each side from 1 to 16384, titled
+                  embertrail, instead of full screen; +X+Y puts its top-left
+                  corner X, Y pixels from the screen's (or the monitor's)
+  --monitor N     on monitor N of the X screen, from 0 as xrandr --listmonitors
+                  counts them: full screen covers that monitor alone
   --port N        listen on UDP port N (1 to 65535) instead of 12345
   --multicast GROUP
                   join the IPv4 multicast group GROUP (224.0.0.0/4) on the port,
@@ -88,25 +95,59 @@ std::size_t trailLimitOf(const std::string& text) {
     return *value;
 }
 
+struct windowPlace {
+    int x = 0;
+    int y = 0;
+};
+
 struct windowSize {
     int width = 0;
     int height = 0;
+    //! None: where the window system puts it.
+    std::optional<windowPlace> place;
 };
 
+// WxH, then +X+Y as X geometry writes a place; the offsets from the right or the bottom edge
+// that X geometry also allows (-X-Y) are refused.
 windowSize windowSizeOf(const std::string& text) {
+    const std::size_t plus = std::min(text.find('+'), text.size());
     const std::size_t cross = text.find('x');
     std::optional<int> width;
     std::optional<int> height;
-    if (cross != std::string::npos) {
+    if (cross < plus) {
         width = wholeNumberIn(text.data(), text.data() + cross, 1, largestWindowSide);
-        height =
-            wholeNumberIn(text.data() + cross + 1, text.data() + text.size(), 1, largestWindowSide);
+        height = wholeNumberIn(text.data() + cross + 1, text.data() + plus, 1, largestWindowSide);
     }
     if (!width || !height) {
         usageError("--window takes a size WxH, each side a whole number of pixels from 1 to " +
                    std::to_string(largestWindowSide) + ", not \"" + text + "\"");
     }
-    return {*width, *height};
+    windowSize size{*width, *height, std::nullopt};
+    if (plus == text.size()) return size;
+    const std::size_t second = text.find('+', plus + 1);
+    std::optional<int> x;
+    std::optional<int> y;
+    if (second != std::string::npos) {
+        x = wholeNumberIn(text.data() + plus + 1, text.data() + second, 0, largestWindowOffset);
+        y = wholeNumberIn(text.data() + second + 1, text.data() + text.size(), 0,
+                          largestWindowOffset);
+    }
+    if (!x || !y) {
+        usageError("--window takes its place as +X+Y after the size, each a whole number of "
+                   "pixels from 0 to " +
+                   std::to_string(largestWindowOffset) + ", not \"" + text + "\"");
+    }
+    size.place = windowPlace{*x, *y};
+    return size;
+}
+
+int monitorOf(const std::string& text) {
+    const auto value = wholeNumberIn(text.data(), text.data() + text.size(), 0, largestMonitor);
+    if (!value) {
+        usageError("--monitor takes a monitor's number from 0 to " +
+                   std::to_string(largestMonitor) + ", not \"" + text + "\"");
+    }
+    return *value;
 }
 
 int portOf(const std::string& text) {
@@ -159,14 +200,17 @@ struct startOptions {
     screenRegion region;
     //! None: full screen.
     std::optional<windowSize> window;
+    //! None: the first, or wherever the window system puts a window.
+    std::optional<int> monitor;
 };
 
 // Runs before anything is opened: help, the version and a bad command line end the program
 // here, with nothing on the screen.
 startOptions optionsFrom(int argc, char** argv) {
-    enum { maxTrail = 1, window, port, multicast, region, help, version };
+    enum { maxTrail = 1, window, monitor, port, multicast, region, help, version };
     const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
                             {"window", required_argument, nullptr, window},
+                            {"monitor", required_argument, nullptr, monitor},
                             {"port", required_argument, nullptr, port},
                             {"multicast", required_argument, nullptr, multicast},
                             {"region", required_argument, nullptr, region},
@@ -184,6 +228,9 @@ startOptions optionsFrom(int argc, char** argv) {
                 break;
             case window:
                 chosenOptions.window = windowSizeOf(optarg);
+                break;
+            case monitor:
+                chosenOptions.monitor = monitorOf(optarg);
                 break;
             case port:
                 chosenOptions.oscPort = portOf(optarg);
@@ -215,6 +262,10 @@ int main(int argc, char** argv) {
     ofSanitizeStandardDescriptors();
     const startOptions chosen = optionsFrom(argc, argv);
     ofAppGlutWindow window;
+    if (chosen.window && chosen.window->place) {
+        window.placeAt(chosen.window->place->x, chosen.window->place->y);
+    }
+    if (chosen.monitor) window.putOnMonitor(*chosen.monitor);
     if (chosen.window) {
         ofSetupOpenGL(&window, chosen.window->width, chosen.window->height, OF_WINDOW);
     } else {

@@ -127,14 +127,16 @@ void Screenshot::savePpm(const std::string& path) const {
 
 XvfbSession::XvfbSession() : XvfbSession(std::vector<std::string>{}) {}
 
-XvfbSession::XvfbSession(const std::vector<std::string>& launcher) {
+XvfbSession::XvfbSession(const std::vector<std::string>& launcher,
+                         const std::string& screenSize) {
     for (const std::string& word : launcher) launcherWords += quoted(word) + " ";
     int displayPipe[2];
     if (pipe(displayPipe) != 0) throw std::runtime_error("pipe failed");
     // Built before the fork: the child only execs.
     std::string fd = std::to_string(displayPipe[1]);
     std::vector<std::string> command = launcher;
-    for (const char* word : {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+    const std::string screen = screenSize + "x24";
+    for (const char* word : {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                              "-nolisten", "tcp", "-noreset"}) {
         command.push_back(word);
     }

@@ -89,6 +89,28 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         {"'--window= 640x480'", "not \" 640x480\""},
         {"--window 99999999999999999999x480", "not \"99999999999999999999x480\""},
         {"--window", "--window needs a value"},
+        {"--window 640x480+10",
+         "--window takes its place as +X+Y after the size, each a whole number of pixels from 0 "
+         "to 32767, not \"640x480+10\""},
+        {"--window 640x480+", "not \"640x480+\""},
+        {"--window 640x480++", "not \"640x480++\""},
+        {"--window 640x480+10+", "not \"640x480+10+\""},
+        {"--window 640x480+10+20+30", "not \"640x480+10+20+30\""},
+        {"--window 640x480-10-20", "not \"640x480-10-20\""},
+        {"--window 640x480+-10+20", "not \"640x480+-10+20\""},
+        {"--window 640x480+32768+0", "not \"640x480+32768+0\""},
+        {"--window 640x480+0+32768", "not \"640x480+0+32768\""},
+        {"'--window=640x480+ 1+2'", "not \"640x480+ 1+2\""},
+        {"--window +10+20",
+         "--window takes a size WxH, each side a whole number of pixels from 1 to 16384, not "
+         "\"+10+20\""},
+        {"--window 0x480+10+20", "not \"0x480+10+20\""},
+        {"--monitor -1", "--monitor takes a monitor's number from 0 to 255, not \"-1\""},
+        {"--monitor 256", "not \"256\""},
+        {"--monitor 1.5", "not \"1.5\""},
+        {"--monitor left", "not \"left\""},
+        {"--monitor=", "not \"\""},
+        {"--monitor", "--monitor needs a value"},
         {"--port 0", "--port takes a UDP port from 1 to 65535, not \"0\""},
         {"--port 65536", "not \"65536\""},
         {"--port -1", "not \"-1\""},
@@ -141,7 +163,9 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
 // window, with the toolkit's reason and status 1.
 TEST(CommandLine, EveryWindowSizeWithinTheBoundsGetsAsFarAsOpeningTheWindow) {
     for (const char* arguments : {"--window 1x1", "--window 16384x16384", "--window=640x480",
-                                  "--window 16384x1 --max-trail 5"}) {
+                                  "--window 16384x1 --max-trail 5", "--window 1x1+0+0",
+                                  "--window 640x480+32767+32767", "--monitor 0",
+                                  "--monitor 255 --window 640x480+10+20"}) {
         const shellrun::Result run = runWithoutDisplay(arguments);
         EXPECT_EQ(run.status, 1) << arguments << ": " << run.err;
         EXPECT_EQ(run.err.find("--window"), std::string::npos) << arguments << ": " << run.err;
