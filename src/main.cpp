@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ofMain.h"
+#include "ofScreenWall.h"
 #include "testApp.h"
 
 namespace {
@@ -25,6 +26,7 @@ const int largestWindowSide = 16384;
 // X places windows by signed 16-bit coordinates.
 const int largestWindowOffset = 32767;
 const int largestMonitor = 255;
+const int largestWallSide = 64;
 
 // Lines of at most 80 columns, for a terminal of that width.
 const char* const helpText =
@@ -50,6 +52,10 @@ Options:
                   show only this part of the tracker's surface, in fractions of
                   its size from the top-left corner (0,0,1,1); 0,0,0.5,1 is the
                   left half
+  --wall COLSxROWS
+                  be one screen of a wall of COLS x ROWS screens of one size that
+                  show one scene, under mpirun in embertrail-wall, one process a
+                  screen: rank r shows column r mod COLS, row r div COLS
   --help          show this help and exit
   --version       show the version and exit
 
@@ -192,6 +198,26 @@ screenRegion regionOf(const std::string& text) {
     return region;
 }
 
+struct wallGrid {
+    int columns = 1;
+    int rows = 1;
+};
+
+wallGrid wallGridOf(const std::string& text) {
+    const std::size_t cross = text.find('x');
+    std::optional<int> columns;
+    std::optional<int> rows;
+    if (cross != std::string::npos) {
+        columns = wholeNumberIn(text.data(), text.data() + cross, 1, largestWallSide);
+        rows = wholeNumberIn(text.data() + cross + 1, text.data() + text.size(), 1, largestWallSide);
+    }
+    if (!columns || !rows) {
+        usageError("--wall takes a grid COLSxROWS, each a whole number of screens from 1 to " +
+                   std::to_string(largestWallSide) + ", not \"" + text + "\"");
+    }
+    return {*columns, *rows};
+}
+
 // What the command line asks for; with no options, what the program always did.
 struct startOptions {
     std::size_t trailLimit = 0;
@@ -202,18 +228,22 @@ struct startOptions {
     std::optional<windowSize> window;
     //! None: the first, or wherever the window system puts a window.
     std::optional<int> monitor;
+    //! None: a screen of its own.
+    std::optional<wallGrid> wall;
+    bool regionChosen = false;
 };
 
 // Runs before anything is opened: help, the version and a bad command line end the program
 // here, with nothing on the screen.
 startOptions optionsFrom(int argc, char** argv) {
-    enum { maxTrail = 1, window, monitor, port, multicast, region, help, version };
+    enum { maxTrail = 1, window, monitor, port, multicast, region, wall, help, version };
     const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
                             {"window", required_argument, nullptr, window},
                             {"monitor", required_argument, nullptr, monitor},
                             {"port", required_argument, nullptr, port},
                             {"multicast", required_argument, nullptr, multicast},
                             {"region", required_argument, nullptr, region},
+                            {"wall", required_argument, nullptr, wall},
                             {"help", no_argument, nullptr, help},
                             {"version", no_argument, nullptr, version},
                             {nullptr, 0, nullptr, 0}};
@@ -240,6 +270,10 @@ startOptions optionsFrom(int argc, char** argv) {
                 break;
             case region:
                 chosenOptions.region = regionOf(optarg);
+                chosenOptions.regionChosen = true;
+                break;
+            case wall:
+                chosenOptions.wall = wallGridOf(optarg);
                 break;
             case help:
                 std::cout << usageLine << "\n\n" << helpText;
@@ -254,6 +288,11 @@ startOptions optionsFrom(int argc, char** argv) {
         }
     }
     if (optind < argc) usageError(std::string("unexpected argument \"") + argv[optind] + "\"");
+    // A region is a part of the tracker's surface for a scene of the screen's own; a wall's
+    // screens show one scene over the whole surface.
+    if (chosenOptions.wall && chosenOptions.regionChosen) {
+        usageError("--wall shows one scene over all its screens, and takes no --region");
+    }
     return chosenOptions;
 }
 }  // namespace
@@ -261,6 +300,9 @@ startOptions optionsFrom(int argc, char** argv) {
 int main(int argc, char** argv) {
     ofSanitizeStandardDescriptors();
     const startOptions chosen = optionsFrom(argc, argv);
+    ofScreenWall* wall =
+        chosen.wall ? &ofJoinWall(chosen.wall->columns, chosen.wall->rows) : nullptr;
+    if (wall != nullptr) ofSetScreenWall(wall);
     ofAppGlutWindow window;
     if (chosen.window && chosen.window->place) {
         window.placeAt(chosen.window->place->x, chosen.window->place->y);
@@ -271,6 +313,7 @@ int main(int argc, char** argv) {
     } else {
         ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
     }
+    if (wall != nullptr) wall->agreeOnSize(window.settledWidth(), window.settledHeight());
     testApp* app = new testApp();
     app->trailLimit = chosen.trailLimit;
     app->oscPort = chosen.oscPort;

@@ -80,6 +80,12 @@ void ofExitCallback() {
     ofReportUnwrittenLines();
 }
 
+void ofSetScreenWall(ofScreenWall* wall) {
+    ofRunnerState& state = ofGetRunnerState();
+    state.wall = wall;
+    state.tile = wall->tile();
+}
+
 int ofGetWidth() { return ofGetRunnerState().width; }
 
 int ofGetHeight() { return ofGetRunnerState().height; }

@@ -16,6 +16,11 @@ void ofRunApp(ofBaseApp* app);
 //! Run by the C library at exit: the app's exit() and its deletion.
 void ofExitCallback();
 
+//! This screen is a tile of wall from now on: ofGetWidth() and ofGetHeight() give the wall's
+//! size, the pixel coordinates cover the wall, and each frame shows this screen's tile of it.
+//! Before ofSetupOpenGL; main thread.
+void ofSetScreenWall(ofScreenWall* wall);
+
 //! The window's current size in pixels.
 int ofGetWidth();
 int ofGetHeight();

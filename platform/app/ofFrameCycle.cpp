@@ -22,8 +22,8 @@ ofFrameCycle::ofFrameCycle(ofRunnerState& state, ofAppBaseWindow& window)
 void ofFrameCycle::windowCreated(int w, int h, int screenMode) {
     state.screenMode = screenMode;
     state.screenChangePending = true;
-    state.width = w;
-    state.height = h;
+    state.width = w * state.tile.columns;
+    state.height = h * state.tile.rows;
 }
 
 void ofFrameCycle::start() {
@@ -53,11 +53,21 @@ void ofFrameCycle::display() {
     }
 
     ofRenderer& renderer = ofGetCurrentRenderer();
-    renderer.beginFrame(ofMakeScreenSetup(state.width, state.height), state.background);
+    renderer.beginFrame(screenSetup(), state.background);
     state.app->draw();
     renderer.endFrame();
+    // No screen of a wall shows a frame before every screen has drawn it.
+    if (state.wall != nullptr) state.wall->drawn();
     window.swapBuffers();
     ++state.frameCount;
+}
+
+ofScreenSetup ofFrameCycle::screenSetup() const {
+    if (state.wall == nullptr) return ofMakeScreenSetup(state.width, state.height);
+    const int tileWidth = state.width / state.tile.columns;
+    const int tileHeight = state.height / state.tile.rows;
+    return ofMakeTileSetup(state.width, state.height, state.tile.column * tileWidth,
+                           state.tile.row * tileHeight, tileHeight);
 }
 
 bool ofFrameCycle::pointerAccepted() const { return state.frameCount > 0; }
@@ -90,7 +100,13 @@ void ofFrameCycle::mouseMotion(int x, int y, bool buttonHeld) {
 
 void ofFrameCycle::keyPressed(int key) {
     state.app->keyPressed(key);
-    if (key == OF_KEY_ESC) window.exitProcess(0);
+    if (key != OF_KEY_ESC) return;
+    // A wall's screens end together, at the start of the next frame.
+    if (state.wall != nullptr) {
+        state.wallEndAsked = true;
+        return;
+    }
+    window.exitProcess(0);
 }
 
 void ofFrameCycle::keyReleased(int key) { state.app->keyReleased(key); }
@@ -100,7 +116,7 @@ void ofFrameCycle::specialKeyPressed(int key) { keyPressed(key + OF_KEY_MODIFIER
 void ofFrameCycle::specialKeyReleased(int key) { keyReleased(key + OF_KEY_MODIFIER); }
 
 void ofFrameCycle::reshape(int w, int h) {
-    state.width = w;
-    state.height = h;
-    state.app->windowResized(w, h);
+    state.width = w * state.tile.columns;
+    state.height = h * state.tile.rows;
+    state.app->windowResized(state.width, state.height);
 }

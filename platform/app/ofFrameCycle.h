@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofAppBaseWindow.h"
+#include "ofScreenSetup.h"
 
 struct ofRunnerState;
 
@@ -38,6 +39,8 @@ public:
 
 private:
     bool pointerAccepted() const;
+    //! The frame's viewport and matrices: the window's, or this tile's of the wall.
+    ofScreenSetup screenSetup() const;
 
     ofRunnerState& state;
     ofAppBaseWindow& window;

@@ -2,6 +2,7 @@
 
 #include "ofAppBaseWindow.h"
 #include "ofRenderer.h"
+#include "ofScreenWall.h"
 
 class ofBaseApp;
 
@@ -19,4 +20,10 @@ struct ofRunnerState {
     int frameCount = 0;
     //! The button of the latest press or release.
     int buttonInUse = 0;
+    //! The wall this screen is a tile of; null for a screen of its own. The width and the
+    //! height above are then the wall's, tile.columns × tile.rows windows of one size.
+    ofScreenWall* wall = nullptr;
+    ofWallTile tile;
+    //! Escape was pressed on this screen of a wall, which then ends with the others.
+    bool wallEndAsked = false;
 };
