@@ -29,4 +29,12 @@ public:
     virtual void swapBuffers() = 0;
     //! Ends the process through the C library's exit, so that exit handlers run.
     virtual void exitProcess(int status) = 0;
+    //! Reads the frame just drawn, not yet swapped, as width × height 8-bit RGB pixels into
+    //! rgb, bottom row first; false when this window cannot.
+    virtual bool readPixels(int width, int height, unsigned char* rgb) {
+        (void)width;
+        (void)height;
+        (void)rgb;
+        return false;
+    }
 };

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -11,6 +12,8 @@
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
 #include "ofFrameCycle.h"
+#include "ofFrameInputSeam.h"
+#include "ofFrameSaver.h"
 #include "ofStandardOutput.h"
 #include "ofUtils.h"
 
@@ -34,6 +37,17 @@ void keepFrameMemory() {
 std::unique_ptr<ofFrameCycle>& runnerFrameCycle() {
     static std::unique_ptr<ofFrameCycle> cycle;
     return cycle;
+}
+
+// Likewise the frame input and the frame saver, which the state points to once they are set.
+ofFrameInputSeam& runnerFrameInput() {
+    static ofFrameInputSeam seam;
+    return seam;
+}
+
+std::unique_ptr<ofFrameSaver>& runnerFrameSaver() {
+    static std::unique_ptr<ofFrameSaver> saver;
+    return saver;
 }
 }  // namespace
 
@@ -62,7 +76,12 @@ void ofRunApp(ofBaseApp* app) {
     app->mouseY = 0;
     std::atexit(ofExitCallback);
     state.window->initializeWindow();
-    ofSeedRandom();
+    if (state.chosenSeed) {
+        state.seed = *state.chosenSeed;
+        ofSeedRandom(state.seed);
+    } else {
+        state.seed = ofSeedRandom();
+    }
     ofResetElapsedTimeCounter();
     state.window->runAppViaInfiniteLoop();
 }
@@ -77,6 +96,9 @@ void ofExitCallback() {
     // The receiver goes with the app and says its last drops; then the lines that could not
     // be written are counted, however recently that was said.
     delete app;
+    // A recording's end says how many frames it ran; the pictures still waiting are written.
+    if (state.input != nullptr) state.input->end(state.frameCount);
+    if (state.frameSaver != nullptr) state.frameSaver->finish();
     ofReportUnwrittenLines();
 }
 
@@ -84,6 +106,23 @@ void ofSetScreenWall(ofScreenWall* wall) {
     ofRunnerState& state = ofGetRunnerState();
     state.wall = wall;
     state.tile = wall->tile();
+}
+
+void ofSetRandomSeed(std::uint32_t seed) { ofGetRunnerState().chosenSeed = seed; }
+
+void ofSetFrameInputSource(std::unique_ptr<ofFrameInputSource> source) {
+    ofFrameInputSeam& seam = runnerFrameInput();
+    seam.setSource(std::move(source));
+    ofGetRunnerState().input = seam.active() ? &seam : nullptr;
+}
+
+void ofAddFrameInputSink(std::unique_ptr<ofFrameInputSink> sink) {
+    runnerFrameInput().addSink(std::move(sink));
+}
+
+void ofSetFrameSaver(std::unique_ptr<ofFrameSaver> saver) {
+    runnerFrameSaver() = std::move(saver);
+    ofGetRunnerState().frameSaver = runnerFrameSaver().get();
 }
 
 int ofGetWidth() { return ofGetRunnerState().width; }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "ofAppBaseWindow.h"
+#include "ofFrameInput.h"
 #include "ofRunnerState.h"
 
 class ofBaseApp;
+class ofFrameSaver;
 
 //! The process's runner state.
 ofRunnerState& ofGetRunnerState();
@@ -13,13 +18,26 @@ ofRunnerState& ofGetRunnerState();
 void ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode);
 //! Takes ownership of app and runs it; never returns.
 void ofRunApp(ofBaseApp* app);
-//! Run by the C library at exit: the app's exit() and its deletion.
+//! Run by the C library at exit: the app's exit() and its deletion, then the end of the frame
+//! input's sinks and of the frame saver.
 void ofExitCallback();
 
 //! This screen is a tile of wall from now on: ofGetWidth() and ofGetHeight() give the wall's
 //! size, the pixel coordinates cover the wall, and each frame shows this screen's tile of it.
 //! Before ofSetupOpenGL; main thread.
 void ofSetScreenWall(ofScreenWall* wall);
+//! The runner seeds the generator with seed instead of the clock and the process id. Before
+//! ofRunApp; main thread.
+void ofSetRandomSeed(std::uint32_t seed);
+//! Every frame's input comes from source: pointer events are applied at the start of the frame
+//! after they came, and the receiver's messages are those the source gives. Before ofRunApp;
+//! main thread.
+void ofSetFrameInputSource(std::unique_ptr<ofFrameInputSource> source);
+//! Every frame's input also goes to sink. Before ofRunApp, with a source set; main thread.
+void ofAddFrameInputSink(std::unique_ptr<ofFrameInputSink> sink);
+//! Every frame shown is also handed to saver, which the runner keeps. Before ofRunApp; main
+//! thread.
+void ofSetFrameSaver(std::unique_ptr<ofFrameSaver> saver);
 
 //! The window's current size in pixels.
 int ofGetWidth();

@@ -1,8 +1,11 @@
 #include "ofFrameCycle.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "ofBaseApp.h"
+#include "ofFrameInputSeam.h"
+#include "ofFrameSaver.h"
 #include "ofRenderer.h"
 #include "ofRunnerState.h"
 #include "ofScreenSetup.h"
@@ -36,16 +39,46 @@ void ofFrameCycle::start() {
         window.exitProcess(1);
         return;
     }
+    if (state.input != nullptr) state.input->begin(state.seed, state.width, state.height);
+    update();
+}
+
+void ofFrameCycle::update() {
+    if (state.input != nullptr) {
+        // One update between two redraws, whatever the window system calls when, so that a
+        // replay draws its frames from the same states.
+        if (state.updatedFrame == state.frameCount) return;
+        state.updatedFrame = state.frameCount;
+        if (!applyFrameInput()) return;
+    }
     state.app->update();
+}
+
+bool ofFrameCycle::applyFrameInput() {
+    switch (state.input->takeFrame(state.frameCount, &frameInput)) {
+        case ofFrameInputSource::Step::run:
+            break;
+        case ofFrameInputSource::Step::end:
+            window.exitProcess(0);
+            return false;
+        case ofFrameInputSource::Step::fail:
+            window.exitProcess(1);
+            return false;
+    }
+    for (const ofPointerEvent& event : frameInput.pointer) dispatchPointer(event);
+    state.input->queueMessages(&frameInput);
+    return true;
 }
 
 void ofFrameCycle::idle() {
     // No frame-rate limit: never sleep here.
-    state.app->update();
+    update();
     window.postRedisplay();
 }
 
 void ofFrameCycle::display() {
+    // A redraw the window system asked for before the idle turn still shows an updated frame.
+    if (state.input != nullptr) update();
     if (state.screenChangePending && state.screenMode == OF_FULLSCREEN) {
         // Hiding the menu bar and Dock has no counterpart here; the full-screen window serves.
         window.requestFullScreen();
@@ -56,6 +89,11 @@ void ofFrameCycle::display() {
     renderer.beginFrame(screenSetup(), state.background);
     state.app->draw();
     renderer.endFrame();
+    // Before the swap, after which the back buffer holds nothing defined.
+    if (state.frameSaver != nullptr) {
+        state.frameSaver->save(state.frameCount + 1, std::max(state.width, 1),
+                               std::max(state.height, 1), window);
+    }
     // No screen of a wall shows a frame before every screen has drawn it.
     if (state.wall != nullptr) state.wall->drawn();
     window.swapBuffers();
@@ -74,27 +112,55 @@ bool ofFrameCycle::pointerAccepted() const { return state.frameCount > 0; }
 
 void ofFrameCycle::mouseButton(int button, bool pressed, int x, int y) {
     if (!pointerAccepted() || isWheelTick(button)) return;
-    ofBaseApp& app = *state.app;
-    app.mouseX = x;
-    app.mouseY = y;
-    state.buttonInUse = button;
-    if (pressed) {
-        app.mousePressed(x, y, button);
-    } else {
-        app.mouseReleased(x, y, button);
-        app.mouseReleased();
+    const ofPointerEvent event{pressed ? ofPointerAction::press : ofPointerAction::release, x, y,
+                               button};
+    // Under a frame input the event is part of the next frame's, applied at its start.
+    if (state.input != nullptr) {
+        // Drags held with it report the button as they would have live.
+        state.buttonInUse = button;
+        state.input->holdPointerEvent(event);
+        return;
     }
+    dispatchPointer(event);
 }
 
 void ofFrameCycle::mouseMotion(int x, int y, bool buttonHeld) {
     if (!pointerAccepted()) return;
-    ofBaseApp& app = *state.app;
-    app.mouseX = x;
-    app.mouseY = y;
-    if (buttonHeld) {
-        app.mouseDragged(x, y, state.buttonInUse);
-    } else {
+    if (!buttonHeld) {
+        // A move changes nothing a frame shows: not part of a frame's input, and not taken
+        // from a pointer that is not the performance's.
+        if (state.input != nullptr && !state.input->listens()) return;
+        ofBaseApp& app = *state.app;
+        app.mouseX = x;
+        app.mouseY = y;
         app.mouseMoved(x, y);
+        return;
+    }
+    const ofPointerEvent event{ofPointerAction::drag, x, y, state.buttonInUse};
+    if (state.input != nullptr) {
+        state.input->holdPointerEvent(event);
+        return;
+    }
+    dispatchPointer(event);
+}
+
+void ofFrameCycle::dispatchPointer(const ofPointerEvent& event) {
+    ofBaseApp& app = *state.app;
+    app.mouseX = event.x;
+    app.mouseY = event.y;
+    switch (event.action) {
+        case ofPointerAction::press:
+            state.buttonInUse = event.button;
+            app.mousePressed(event.x, event.y, event.button);
+            break;
+        case ofPointerAction::release:
+            state.buttonInUse = event.button;
+            app.mouseReleased(event.x, event.y, event.button);
+            app.mouseReleased();
+            break;
+        case ofPointerAction::drag:
+            app.mouseDragged(event.x, event.y, event.button);
+            break;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofAppBaseWindow.h"
+#include "ofFrameInput.h"
 #include "ofScreenSetup.h"
 
 struct ofRunnerState;
@@ -41,9 +42,17 @@ private:
     bool pointerAccepted() const;
     //! The frame's viewport and matrices: the window's, or this tile's of the wall.
     ofScreenSetup screenSetup() const;
+    //! The frame's input, then update(); under a frame input, at most once a frame.
+    void update();
+    //! Takes the frame's input from the runner's seam and applies it: the pointer events,
+    //! then its messages queued for the drain. False when the program ends instead.
+    bool applyFrameInput();
+    void dispatchPointer(const ofPointerEvent& event);
 
     ofRunnerState& state;
     ofAppBaseWindow& window;
+    // Kept from frame to frame, so that a frame's input reuses the memory of the last.
+    ofFrameInput frameInput;
 };
 
 //! The key code of Escape, which ends the program.

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "ofAppBaseWindow.h"
 #include "ofRenderer.h"
 #include "ofScreenWall.h"
 
 class ofBaseApp;
+class ofFrameInputSeam;
+class ofFrameSaver;
 
 //! The runner's state; one per process, read and written on the main thread only. What the
 //! window reports reaches it through the frame cycle, never from the window itself.
@@ -26,4 +31,15 @@ struct ofRunnerState {
     ofWallTile tile;
     //! Escape was pressed on this screen of a wall, which then ends with the others.
     bool wallEndAsked = false;
+    //! The seed asked for; none: the clock and the process id.
+    std::optional<std::uint32_t> chosenSeed;
+    //! The seed the generator was given at start.
+    std::uint32_t seed = 0;
+    //! Where each frame's input comes from when not straight from the window and the
+    //! receiver; null for that.
+    ofFrameInputSeam* input = nullptr;
+    //! The frame count at the latest update, so that under input each frame is updated once.
+    int updatedFrame = -1;
+    //! Where every frame shown is saved as a picture; null for nowhere.
+    ofFrameSaver* frameSaver = nullptr;
 };

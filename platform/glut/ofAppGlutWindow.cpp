@@ -287,3 +287,11 @@ void ofAppGlutWindow::swapBuffers() {
 }
 
 void ofAppGlutWindow::exitProcess(int status) { std::exit(status); }
+
+bool ofAppGlutWindow::readPixels(int width, int height, unsigned char* rgb) {
+    glReadBuffer(GL_BACK);
+    // Rows packed tight, whatever the width.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return glGetError() == GL_NO_ERROR;
+}

@@ -33,6 +33,8 @@ public:
     void postRedisplay() override;
     void swapBuffers() override;
     void exitProcess(int status) override;
+    //! From the back buffer, where the frame was drawn.
+    bool readPixels(int width, int height, unsigned char* rgb) override;
 
 private:
     //! For a few seconds after the full-screen request, looks now and then whether the window

@@ -6,20 +6,38 @@
 #include <chrono>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ofStandardOutput.h"
 #include "ofUtils.h"
 
+namespace {
+// Platform state: what the runner registered before the app set its receiver up.
+ofxOscFrameFeed*& registeredFrameFeed() {
+    static ofxOscFrameFeed* feed = nullptr;
+    return feed;
+}
+}  // namespace
+
+void ofxOscSetFrameFeed(ofxOscFrameFeed* feed) { registeredFrameFeed() = feed; }
+
 ofxOscReceiver::ofxOscReceiver() : listener(queue) {}
 
 ofxOscReceiver::~ofxOscReceiver() {
+    if (frameFeed != nullptr) frameFeed->receiverChanged(nullptr);
     stopListening();
     queue.clear();
 }
 
 void ofxOscReceiver::setup(int port, const std::string& multicastGroup) {
     stopListening();
+    if (frameFeed == nullptr && registeredFrameFeed() != nullptr) {
+        frameFeed = registeredFrameFeed();
+        frameFeed->receiverChanged(this);
+    }
+    // A replayed performance takes nothing from the network.
+    if (frameFeed != nullptr && !frameFeed->listens()) return;
     socket = std::make_unique<ofxOscUdpSocket>(port, multicastGroup);
     kernelDropsSeen = socket->kernelDrops().value_or(0);
     lastReport = ofClock::now();
@@ -27,15 +45,38 @@ void ofxOscReceiver::setup(int port, const std::string& multicastGroup) {
     receiveThread = std::thread(&ofxOscReceiver::receiveUntilStopped, this);
 }
 
-bool ofxOscReceiver::hasWaitingMessages() { return queue.hasMessages(); }
+bool ofxOscReceiver::hasWaitingMessages() {
+    return frameFeed != nullptr ? !frameMessages.empty() : queue.hasMessages();
+}
 
-std::size_t ofxOscReceiver::getNumWaitingMessages() { return queue.size(); }
+std::size_t ofxOscReceiver::getNumWaitingMessages() {
+    return frameFeed != nullptr ? frameMessages.size() : queue.size();
+}
 
 std::size_t ofxOscReceiver::getNumDroppedMessages() {
     return queue.droppedCount() + queue.drops().total(ofxOscDrops::unsupported);
 }
 
-bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) { return queue.takeOldest(message); }
+bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) {
+    if (frameFeed == nullptr) return queue.takeOldest(message);
+    if (frameMessages.empty()) return false;
+    message->copy(frameMessages.front());
+    frameMessages.pop_front();
+    return true;
+}
+
+void ofxOscReceiver::takeReceivedMessages(std::vector<ofxOscMessage>* messages) {
+    // Only those queued now: a flood cannot hold the frame up, as the drain's count does.
+    for (std::size_t left = queue.size(); left > 0; --left) {
+        ofxOscMessage message;
+        if (!queue.takeOldest(&message)) break;
+        messages->push_back(std::move(message));
+    }
+}
+
+void ofxOscReceiver::queueFrameMessage(ofxOscMessage&& message) {
+    frameMessages.push_back(std::move(message));
+}
 
 void ofxOscReceiver::takePacket(const char* data, std::size_t size, const IpEndpointName& sender) {
     listener.takePacket(data, size, sender);

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ofOncePerSecond.h"
 #include "ofxOscMessage.h"
@@ -14,6 +16,24 @@
 #include "ofxOscUdpSocket.h"
 
 class IpEndpointName;
+class ofxOscReceiver;
+
+//! Where a frame's messages come from when the platform decides each frame's input itself (a
+//! recording replayed, say): a receiver set up while one is registered answers its getters from
+//! the messages handed to it for the frame, and opens its socket only when told to listen.
+class ofxOscFrameFeed {
+public:
+    virtual ~ofxOscFrameFeed() = default;
+    //! Whether a receiver opens its socket, its messages then taken through
+    //! takeReceivedMessages. Main thread.
+    virtual bool listens() const = 0;
+    //! receiver has been set up, or, with nullptr, is going. Main thread.
+    virtual void receiverChanged(ofxOscReceiver* receiver) = 0;
+};
+
+//! Registers the feed that receivers set up from now on report to; nullptr for none, as
+//! without it. Main thread, before the receiver's setup.
+void ofxOscSetFrameFeed(ofxOscFrameFeed* feed);
 
 //! Listens for OSC on a UDP port on a thread of its own and queues each message received.
 class ofxOscReceiver {
@@ -46,6 +66,13 @@ public:
     //! datagram it reads; needs no socket. One feeder at a time: not while listening.
     void takePacket(const char* data, std::size_t size, const IpEndpointName& sender);
 
+    //! Under a frame feed: moves every message received on the socket so far, oldest first,
+    //! to the back of *messages. Main thread.
+    void takeReceivedMessages(std::vector<ofxOscMessage>* messages);
+    //! Under a frame feed: queues message for the getters, behind those queued before. Main
+    //! thread.
+    void queueFrameMessage(ofxOscMessage&& message);
+
 private:
     void receiveUntilStopped();
     void stopListening();
@@ -63,4 +90,8 @@ private:
     // The receive thread's: the kernel's drop count when last read, and when that was.
     std::uint32_t kernelDropsSeen = 0;
     ofClock::time_point lastReport{};
+    // The frame feed this receiver reports to, and the messages it has handed over for the
+    // getters; main thread only.
+    ofxOscFrameFeed* frameFeed = nullptr;
+    std::deque<ofxOscMessage> frameMessages;
 };
