@@ -1,17 +1,23 @@
 #include <arpa/inet.h>
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ofFrameInputSeam.h"
+#include "ofFrameSaver.h"
 #include "ofMain.h"
+#include "ofRecording.h"
 #include "ofScreenWall.h"
+#include "ofWallFrameInput.h"
 #include "testApp.h"
 
 namespace {
@@ -56,6 +62,16 @@ Options:
                   be one screen of a wall of COLS x ROWS screens of one size that
                   show one scene, under mpirun in embertrail-wall, one process a
                   screen: rank r shows column r mod COLS, row r div COLS
+  --seed N        seed the random numbers with N (0 to 4294967295) instead of
+                  the clock: the same seed and the same input give the same
+                  frames
+  --record FILE   write the seed, the window's size and every frame's pointer
+                  and OSC input to FILE, an OSC stream that --replay plays
+  --replay FILE   play the performance recorded in FILE at its seed, size and
+                  frames, taking nothing from the pointer or the network, and
+                  exit when it ends
+  --frames-to DIR save every frame shown as DIR/frame-000001.png on; live, a
+                  frame the disk cannot take at once is left out
   --help          show this help and exit
   --version       show the version and exit
 
@@ -218,6 +234,25 @@ wallGrid wallGridOf(const std::string& text) {
     return {*columns, *rows};
 }
 
+std::uint32_t seedOf(const std::string& text) {
+    const auto value =
+        wholeNumberIn<std::uint64_t>(text.data(), text.data() + text.size(), 0, 4294967295u);
+    if (!value) usageError("--seed takes a whole number from 0 to 4294967295, not \"" + text + "\"");
+    return std::uint32_t(*value);
+}
+
+std::string pathOf(const char* option, const std::string& text) {
+    if (text.empty()) usageError(std::string(option) + " takes a path, not \"\"");
+    return text;
+}
+
+bool sameFile(const std::string& one, const std::string& other) {
+    struct stat first {};
+    struct stat second {};
+    if (stat(one.c_str(), &first) != 0 || stat(other.c_str(), &second) != 0) return one == other;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // What the command line asks for; with no options, what the program always did.
 struct startOptions {
     std::size_t trailLimit = 0;
@@ -231,12 +266,32 @@ struct startOptions {
     //! None: a screen of its own.
     std::optional<wallGrid> wall;
     bool regionChosen = false;
+    //! None: the clock and the process id.
+    std::optional<std::uint32_t> seed;
+    //! Empty for none.
+    std::string recordTo;
+    std::string replayFrom;
+    std::string framesTo;
 };
 
 // Runs before anything is opened: help, the version and a bad command line end the program
 // here, with nothing on the screen.
 startOptions optionsFrom(int argc, char** argv) {
-    enum { maxTrail = 1, window, monitor, port, multicast, region, wall, help, version };
+    enum {
+        maxTrail = 1,
+        window,
+        monitor,
+        port,
+        multicast,
+        region,
+        wall,
+        seed,
+        record,
+        replay,
+        framesTo,
+        help,
+        version
+    };
     const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
                             {"window", required_argument, nullptr, window},
                             {"monitor", required_argument, nullptr, monitor},
@@ -244,6 +299,10 @@ startOptions optionsFrom(int argc, char** argv) {
                             {"multicast", required_argument, nullptr, multicast},
                             {"region", required_argument, nullptr, region},
                             {"wall", required_argument, nullptr, wall},
+                            {"seed", required_argument, nullptr, seed},
+                            {"record", required_argument, nullptr, record},
+                            {"replay", required_argument, nullptr, replay},
+                            {"frames-to", required_argument, nullptr, framesTo},
                             {"help", no_argument, nullptr, help},
                             {"version", no_argument, nullptr, version},
                             {nullptr, 0, nullptr, 0}};
@@ -275,6 +334,18 @@ startOptions optionsFrom(int argc, char** argv) {
             case wall:
                 chosenOptions.wall = wallGridOf(optarg);
                 break;
+            case seed:
+                chosenOptions.seed = seedOf(optarg);
+                break;
+            case record:
+                chosenOptions.recordTo = pathOf("--record", optarg);
+                break;
+            case replay:
+                chosenOptions.replayFrom = pathOf("--replay", optarg);
+                break;
+            case framesTo:
+                chosenOptions.framesTo = pathOf("--frames-to", optarg);
+                break;
             case help:
                 std::cout << usageLine << "\n\n" << helpText;
                 std::exit(0);
@@ -293,7 +364,76 @@ startOptions optionsFrom(int argc, char** argv) {
     if (chosenOptions.wall && chosenOptions.regionChosen) {
         usageError("--wall shows one scene over all its screens, and takes no --region");
     }
+    if (!chosenOptions.replayFrom.empty()) {
+        if (chosenOptions.seed) usageError("--seed and --replay: the recording holds its seed");
+        if (!chosenOptions.recordTo.empty() &&
+            sameFile(chosenOptions.recordTo, chosenOptions.replayFrom)) {
+            usageError("--record would overwrite the file --replay plays");
+        }
+    }
     return chosenOptions;
+}
+
+// The frames' input, their seed, their pictures and what they are recorded to, as the
+// options ask; the window's size a replay needs, or the one asked for. On a wall, every
+// screen's size is the wall's divided by its grid, and screen 0 alone records and saves.
+std::optional<windowSize> prepareFrames(const startOptions& chosen, ofScreenWall* wall) {
+    std::optional<windowSize> window = chosen.window;
+    const wallGrid grid = chosen.wall.value_or(wallGrid{});
+    std::optional<std::uint32_t> seed = chosen.seed;
+    std::unique_ptr<ofFrameInputSource> source;
+    if (!chosen.replayFrom.empty()) {
+        std::unique_ptr<ofRecordingReader> reader = ofRecordingReader::open(chosen.replayFrom);
+        if (!reader) std::exit(1);
+        const ofRecordingHeader& header = reader->header();
+        if (window && (window->width * grid.columns != header.width ||
+                       window->height * grid.rows != header.height)) {
+            usageError("--window " + std::to_string(window->width) + "x" +
+                       std::to_string(window->height) + ": " + chosen.replayFrom +
+                       " was recorded in a window of " + std::to_string(header.width) + "x" +
+                       std::to_string(header.height));
+        }
+        if (header.width % grid.columns != 0 || header.height % grid.rows != 0) {
+            usageError(chosen.replayFrom + " was recorded in a window of " +
+                       std::to_string(header.width) + "x" + std::to_string(header.height) +
+                       ", which a wall of " + std::to_string(grid.columns) + "x" +
+                       std::to_string(grid.rows) + " cannot share out in screens of one size");
+        }
+        const windowSize tile{header.width / grid.columns, header.height / grid.rows,
+                              window ? window->place : std::nullopt};
+        window = tile;
+        seed = header.seed;
+        source = std::move(reader);
+    }
+    const bool input = wall == nullptr || wall->isInput();
+    std::unique_ptr<ofRecordingWriter> writer;
+    if (!chosen.recordTo.empty() && input) {
+        writer = ofRecordingWriter::open(chosen.recordTo);
+        if (!writer) std::exit(1);
+    }
+    if (wall != nullptr) {
+        // One seed for the whole wall, screen 0's, the clock's when none is chosen.
+        ofSetRandomSeed(wall->shareSeed(seed ? *seed : ofSeedRandom()));
+        if (!source) source = std::make_unique<ofLiveFrameInput>();
+        source = std::make_unique<ofWallFrameInput>(*wall, std::move(source));
+    } else if (seed) {
+        ofSetRandomSeed(*seed);
+    }
+    if (writer && !source) source = std::make_unique<ofLiveFrameInput>();
+    if (source) ofSetFrameInputSource(std::move(source));
+    if (writer) ofAddFrameInputSink(std::move(writer));
+    if (!chosen.framesTo.empty()) {
+        // Every screen of a wall hands its tile to screen 0, which saves the wall's picture.
+        if (wall != nullptr) ofGetRunnerState().wallGathersPictures = true;
+        if (input) {
+            // A replay has all the time it needs: every frame is saved.
+            std::unique_ptr<ofFrameSaver> saver =
+                ofFrameSaver::open(chosen.framesTo, !chosen.replayFrom.empty());
+            if (!saver) std::exit(1);
+            ofSetFrameSaver(std::move(saver));
+        }
+    }
+    return window;
 }
 }  // namespace
 
@@ -303,13 +443,12 @@ int main(int argc, char** argv) {
     ofScreenWall* wall =
         chosen.wall ? &ofJoinWall(chosen.wall->columns, chosen.wall->rows) : nullptr;
     if (wall != nullptr) ofSetScreenWall(wall);
+    const std::optional<windowSize> size = prepareFrames(chosen, wall);
     ofAppGlutWindow window;
-    if (chosen.window && chosen.window->place) {
-        window.placeAt(chosen.window->place->x, chosen.window->place->y);
-    }
+    if (size && size->place) window.placeAt(size->place->x, size->place->y);
     if (chosen.monitor) window.putOnMonitor(*chosen.monitor);
-    if (chosen.window) {
-        ofSetupOpenGL(&window, chosen.window->width, chosen.window->height, OF_WINDOW);
+    if (size) {
+        ofSetupOpenGL(&window, size->width, size->height, OF_WINDOW);
     } else {
         ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
     }

@@ -90,7 +90,9 @@ void ofFrameCycle::display() {
     state.app->draw();
     renderer.endFrame();
     // Before the swap, after which the back buffer holds nothing defined.
-    if (state.frameSaver != nullptr) {
+    if (state.wallGathersPictures) {
+        saveWallPicture();
+    } else if (state.frameSaver != nullptr) {
         state.frameSaver->save(state.frameCount + 1, std::max(state.width, 1),
                                std::max(state.height, 1), window);
     }
@@ -98,6 +100,21 @@ void ofFrameCycle::display() {
     if (state.wall != nullptr) state.wall->drawn();
     window.swapBuffers();
     ++state.frameCount;
+}
+
+void ofFrameCycle::saveWallPicture() {
+    const int tileWidth = std::max(state.width / state.tile.columns, 1);
+    const int tileHeight = std::max(state.height / state.tile.rows, 1);
+    tilePicture.resize(std::size_t(tileWidth) * std::size_t(tileHeight) * 3);
+    if (!window.readPixels(tileWidth, tileHeight, tilePicture.data())) {
+        // Every screen hands over a tile, read or not, so that the gather stays whole.
+        std::fill(tilePicture.begin(), tilePicture.end(), 0);
+    }
+    state.wall->gatherPictures(tilePicture, tileWidth, tileHeight, &wallPicture);
+    if (state.frameSaver != nullptr) {
+        state.frameSaver->save(state.frameCount + 1, tileWidth * state.tile.columns,
+                               tileHeight * state.tile.rows, wallPicture);
+    }
 }
 
 ofScreenSetup ofFrameCycle::screenSetup() const {

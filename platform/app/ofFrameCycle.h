@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "ofAppBaseWindow.h"
 #include "ofFrameInput.h"
 #include "ofScreenSetup.h"
@@ -42,6 +44,8 @@ private:
     bool pointerAccepted() const;
     //! The frame's viewport and matrices: the window's, or this tile's of the wall.
     ofScreenSetup screenSetup() const;
+    //! Hands this screen's tile to screen 0, which saves the wall's picture.
+    void saveWallPicture();
     //! The frame's input, then update(); under a frame input, at most once a frame.
     void update();
     //! Takes the frame's input from the runner's seam and applies it: the pointer events,
@@ -53,6 +57,8 @@ private:
     ofAppBaseWindow& window;
     // Kept from frame to frame, so that a frame's input reuses the memory of the last.
     ofFrameInput frameInput;
+    std::vector<unsigned char> tilePicture;
+    std::vector<unsigned char> wallPicture;
 };
 
 //! The key code of Escape, which ends the program.

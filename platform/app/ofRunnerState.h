@@ -31,6 +31,9 @@ struct ofRunnerState {
     ofWallTile tile;
     //! Escape was pressed on this screen of a wall, which then ends with the others.
     bool wallEndAsked = false;
+    //! Every frame, each screen of the wall hands its tile's picture to screen 0, whose frame
+    //! saver saves the wall's.
+    bool wallGathersPictures = false;
     //! The seed asked for; none: the clock and the process id.
     std::optional<std::uint32_t> chosenSeed;
     //! The seed the generator was given at start.

@@ -1,7 +1,9 @@
 // A wall of screens over Open MPI, one rank a screen. MPI's collectives are the whole protocol:
 // a broadcast of what screen 0 decides, a gather of what every screen has, and a barrier before
 // each swap.
+#include <fcntl.h>
 #include <mpi.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -161,6 +163,14 @@ ofScreenWall& ofJoinWall(int columns, int rows) {
                         "started " + std::to_string(ranks));
         MPI_Finalize();
         std::exit(2);
+    }
+    // Screen 0 writes the wall's lines: the start-up line and the echo, once.
+    if (rank != 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (nowhere >= 0) {
+            dup2(nowhere, 1);
+            close(nowhere);
+        }
     }
     joinedWall = new ofMpiWall(columns, rows, rank);
     // Registered before the runner's own handler, so run after it: the app is gone by then.

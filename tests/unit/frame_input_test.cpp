@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+#include <unistd.h>
+
 #include "ofAppRunner.h"
+#include "ofFrameSaver.h"
 #include "ofBaseApp.h"
 #include "ofFrameCycle.h"
 #include "ofFrameInputSeam.h"
@@ -365,6 +369,64 @@ TEST_F(FrameInputCycleTest, TheReceiverAnswersFromTheFramesMessages) {
     std::vector<std::string> expected;
     for (const ofxOscMessage& sent : frame0.messages) expected.push_back(describe(sent));
     EXPECT_EQ(taken, expected);
+}
+
+// A window whose back buffer holds what was drawn until the swap, and nothing defined after
+// it, as a driver that flips buffers leaves it.
+class FlippingWindow : public QuietWindow {
+public:
+    void swapBuffers() override { drawn = 0; }
+    bool readPixels(int width, int height, unsigned char* rgb) override {
+        std::memset(rgb, drawn, std::size_t(width) * std::size_t(height) * 3);
+        return true;
+    }
+    unsigned char drawn = 0;
+};
+
+class DrawingApp : public ofBaseApp {
+public:
+    explicit DrawingApp(FlippingWindow& window) : window(window) {}
+    void draw() override { window.drawn = 200; }
+
+private:
+    FlippingWindow& window;
+};
+
+TEST(FrameSaver, EachFrameIsSavedAsDrawnBeforeTheSwapUnderItsNumber) {
+    char pattern[] = "/tmp/embertrail-frames-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    FlippingWindow window;
+    DrawingApp app(window);
+    ofRecordingRenderer renderer;
+    ofGetRunnerState() = ofRunnerState{};
+    ofGetRunnerState().app = &app;
+    ofSetCurrentRenderer(&renderer);
+    ofFrameCycle cycle(ofGetRunnerState(), window);
+    cycle.windowCreated(8, 4, OF_WINDOW);
+    ofSetFrameSaver(ofFrameSaver::open(folder, true));
+    cycle.start();
+    cycle.display();
+    cycle.idle();
+    cycle.display();
+    ofGetRunnerState().frameSaver->finish();
+    ofSetFrameSaver(nullptr);
+    ofSetCurrentRenderer(nullptr);
+    ofGetRunnerState() = ofRunnerState{};
+
+    for (const char* name : {"/frame-000001.png", "/frame-000002.png"}) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, (folder + name).c_str())) << name;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << name;
+        EXPECT_EQ(image.width, 8u);
+        EXPECT_EQ(image.height, 4u);
+        EXPECT_EQ(rgb, std::vector<unsigned char>(8 * 4 * 3, 200)) << name;
+        unlink((folder + name).c_str());
+    }
+    EXPECT_EQ(access((folder + "/frame-000003.png").c_str(), F_OK), -1);
+    rmdir(folder.c_str());
 }
 
 std::string recordingOf(const std::vector<ofFrameInput>& frames, int endAt) {
