@@ -56,8 +56,9 @@ test-sanitized: deps
 	$(TSAN_ENV) $(TSAN_DIR)/tests/unit/osc_tests
 	$(TSAN_ENV) $(TSAN_DIR)/tests/load/overload_tests
 
-# Fuzzes the OSC receive path for FUZZ_SECONDS in FUZZ_JOBS processes, half the time one
-# datagram an input, half streams of datagrams and frames; crashes land in build-fuzz/artifacts/.
+# Fuzzes the OSC receive path and the recording reader for FUZZ_SECONDS in FUZZ_JOBS processes,
+# a third of the time each: one datagram an input, streams of datagrams and frames, recording
+# files; crashes land in build-fuzz/artifacts/
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 1
 

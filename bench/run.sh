@@ -30,6 +30,7 @@ run receive_bench --rounds=5
 run render_bench
 run latency_bench
 run wall_bench
+run replay_bench
 
 echo
 echo "== summary"

@@ -56,6 +56,14 @@ std::size_t bundleBytes(const ofFrameInput& input) {
     return bytes;
 }
 
+// Whether the message's type tags are exactly tags. oscpack gives a message with no arguments
+// no type-tag string at all, a null pointer.
+bool hasTypeTags(const osc::ReceivedMessage& message, const char* tags) {
+    const std::size_t count = std::strlen(tags);
+    return message.ArgumentCount() == count &&
+           (count == 0 || std::strncmp(message.TypeTags(), tags, count) == 0);
+}
+
 ofFrameInputError errorAt(const char* data, const char* at, std::string reason) {
     return {std::size_t(at - data), std::move(reason)};
 }
@@ -145,7 +153,7 @@ std::optional<ofFrameInputError> ofReadFrameInputBytes(const char* data, std::si
         {
             const osc::ReceivedMessage frame(*element);
             if (std::strcmp(frame.AddressPattern(), frameAddress) != 0 ||
-                std::strcmp(frame.TypeTags(), "ii") != 0) {
+                !hasTypeTags(frame, "ii")) {
                 return errorAt(data, element->Contents(),
                                "a frame that does not start with /embertrail/frame ii");
             }
@@ -165,7 +173,7 @@ std::optional<ofFrameInputError> ofReadFrameInputBytes(const char* data, std::si
             const osc::ReceivedMessage pointer(*element);
             std::optional<ofPointerAction> action;
             if (std::strcmp(pointer.AddressPattern(), pointerAddress) == 0 &&
-                std::strcmp(pointer.TypeTags(), "siii") == 0) {
+                hasTypeTags(pointer, "siii")) {
                 auto argument = pointer.ArgumentsBegin();
                 action = actionNamed((argument++)->AsStringUnchecked());
                 event.x = (argument++)->AsInt32Unchecked();

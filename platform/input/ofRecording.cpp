@@ -51,8 +51,10 @@ bool readInts(const std::vector<char>& packet, const char* address, std::int32_t
     }
     try {
         const osc::ReceivedMessage message(osc::ReceivedPacket(packet.data(), packet.size()));
+        // oscpack gives a message with no arguments a null type-tag string.
         if (std::strcmp(message.AddressPattern(), address) != 0 ||
-            std::string(message.TypeTags()) != std::string(count, 'i')) {
+            message.ArgumentCount() != count ||
+            std::string(message.TypeTags(), count) != std::string(count, 'i')) {
             return false;
         }
         auto argument = message.ArgumentsBegin();
@@ -178,7 +180,12 @@ std::unique_ptr<ofRecordingReader> ofRecordingReader::open(const std::string& pa
                     "embertrail: " + path + ": byte 0: cannot be read: " + std::strerror(errno));
         return nullptr;
     }
-    std::unique_ptr<ofRecordingReader> reader(new ofRecordingReader(path, std::move(in)));
+    return open(path, std::unique_ptr<std::istream>(std::move(in)));
+}
+
+std::unique_ptr<ofRecordingReader> ofRecordingReader::open(const std::string& name,
+                                                           std::unique_ptr<std::istream> in) {
+    std::unique_ptr<ofRecordingReader> reader(new ofRecordingReader(name, std::move(in)));
     const auto header = reader->stream.readHeader();
     if (!header) {
         reader->fail();

@@ -81,6 +81,9 @@ public:
     //! Opens path and reads its header; nothing, with the reason said on the error stream
     //! naming the file and the offset, when that fails.
     static std::unique_ptr<ofRecordingReader> open(const std::string& path);
+    //! The same over a stream in, named name in what it says.
+    static std::unique_ptr<ofRecordingReader> open(const std::string& name,
+                                                   std::unique_ptr<std::istream> in);
 
     const ofRecordingHeader& header() const { return recorded; }
     bool live() const override { return false; }
