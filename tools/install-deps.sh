@@ -8,7 +8,8 @@ if [ $# -gt 0 ]; then
     packages="$*"
 else
     packages="cmake make g++ pkg-config
-    libglut-dev libgl-dev libglu1-mesa-dev liboscpack-dev libx11-dev libpng-dev
+    libglut-dev libgl-dev libglu1-mesa-dev liboscpack-dev libx11-dev libxrandr-dev libpng-dev
+    libopenmpi-dev openmpi-bin x11-xserver-utils
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps x11-utils liblo-tools iproute2 fluxbox openbox
     help2man lintian dpkg-dev librsvg2-bin appstream systemd"
