@@ -31,6 +31,7 @@ run render_bench
 run latency_bench
 run wall_bench
 run replay_bench
+run tiled_wall_bench
 
 echo
 echo "== summary"

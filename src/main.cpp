@@ -59,7 +59,7 @@ Options:
                   its size from the top-left corner (0,0,1,1); 0,0,0.5,1 is the
                   left half
   --wall COLSxROWS
-                  be one screen of a wall of COLS x ROWS screens of one size that
+                  be a screen of a wall of COLS x ROWS screens of one size that
                   show one scene, under mpirun in embertrail-wall, one process a
                   screen: rank r shows column r mod COLS, row r div COLS
   --seed N        seed the random numbers with N (0 to 4294967295) instead of

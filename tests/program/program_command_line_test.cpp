@@ -111,6 +111,21 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         {"--monitor left", "not \"left\""},
         {"--monitor=", "not \"\""},
         {"--monitor", "--monitor needs a value"},
+        {"--wall 3",
+         "--wall takes a grid COLSxROWS, each a whole number of screens from 1 to 64, not \"3\""},
+        {"--wall 0x1", "not \"0x1\""},
+        {"--wall 3x0", "not \"3x0\""},
+        {"--wall 65x1", "not \"65x1\""},
+        {"--wall 3x", "not \"3x\""},
+        {"--wall x1", "not \"x1\""},
+        {"--wall -3x1", "not \"-3x1\""},
+        {"--wall 3x1x1", "not \"3x1x1\""},
+        {"--wall 3X1", "not \"3X1\""},
+        {"--wall", "--wall needs a value"},
+        {"--wall 3x1 --region 0,0,0.5,1",
+         "--wall shows one scene over all its screens, and takes no --region"},
+        {"--region 0.5,0,1,1 --wall 2x2",
+         "--wall shows one scene over all its screens, and takes no --region"},
         {"--port 0", "--port takes a UDP port from 1 to 65535, not \"0\""},
         {"--port 65536", "not \"65536\""},
         {"--port -1", "not \"-1\""},
@@ -213,6 +228,21 @@ TEST(CommandLine, OnAnotherPortItTakesAnUnchangedTrackerStreamThere) {
     const auto status = program.waitForExit(20);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << program.standardError();
+}
+
+}  // namespace
+
+namespace {
+
+// A single screen's program needs no MPI: it says where the wall is, before anything opens.
+TEST(CommandLine, AWallIsEmbertrailWallsAndEmbertrailSaysSo) {
+    const shellrun::Result run = runWithoutDisplay("--wall 3x1");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "embertrail: --wall runs in embertrail-wall, this program built with Open MPI, "
+              "under mpirun: mpirun --host a,b,c embertrail-wall --wall 3x1\n");
+    EXPECT_EQ(shellrun::run("ldd " EMBERTRAIL_BINARY " | grep -c libmpi").out, "0\n");
 }
 
 }  // namespace
