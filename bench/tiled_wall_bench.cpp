@@ -30,8 +30,10 @@ using Clock = std::chrono::steady_clock;
 const int tileWidth = 640;
 const int tileHeight = 480;
 const int screens = 3;
-const int shortRun = 400;
-const int longRun = 2400;
+const int shortRun = 200;
+const int longRun = 1000;
+// The trail bounded, so that every frame of the runs costs about the same.
+const char* const trailLimit = "500";
 const std::string subnet = "10.200.0.0/24";
 
 std::string temporaryPath(const std::string& what) {
@@ -120,11 +122,11 @@ double secondsOf(const xsession::XvfbSession& session, const std::vector<std::st
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Frames a second between the two lengths, the best of three pairs.
+// Frames a second between the two lengths, the better of two pairs.
 double framesPerSecond(const std::function<double(const std::string&)>& replay,
                        const std::string& shortPerformance, const std::string& longPerformance) {
     double best = 0;
-    for (int pair = 0; pair < 3; ++pair) {
+    for (int pair = 0; pair < 2; ++pair) {
         const double shortSeconds = replay(shortPerformance);
         const double longSeconds = replay(longPerformance);
         if (shortSeconds < 0 || longSeconds <= shortSeconds) return -1;
@@ -156,7 +158,8 @@ int main() {
     xsession::XvfbSession local;
     const double one = framesPerSecond(
         [&](const std::string& performance) {
-            return secondsOf(local, {EMBERTRAIL_BINARY, "--replay", performance});
+            return secondsOf(local, {EMBERTRAIL_BINARY, "--max-trail", trailLimit, "--replay",
+                                     performance});
         },
         oneShort, oneLong);
 
@@ -164,8 +167,8 @@ int main() {
     const double wall = framesPerSecond(
         [&](const std::string& performance) {
             return secondsOf(*hosts.sessions[0],
-                             hosts.mpirun({EMBERTRAIL_WALL, "--wall", "3x1", "--replay",
-                                           performance}));
+                             hosts.mpirun({EMBERTRAIL_WALL, "--wall", "3x1", "--max-trail",
+                                           trailLimit, "--replay", performance}));
         },
         wallShort, wallLong);
     if (one > 0 && wall > 0) {

@@ -432,24 +432,39 @@ TEST_F(Wall, LiveInputThroughScreenZeroLandsOnTheScreenThatHoldsItAndEscapeOnThe
     for (int i = 0; i < screens; ++i) EXPECT_EQ(hosts.wallProcesses(i), "") << "host " << i;
 }
 
-TEST_F(Wall, AScreenKilledEndsTheWholeWallPromptly) {
-    WallHosts hosts;
-    ProgramRun wall(*hosts.sessions[0], hosts.wall(tiles({})));
-    for (const auto& session : hosts.sessions) {
-        ASSERT_TRUE(session->waitForPixel(tileWidth / 2, tileHeight / 2, orange, 30))
+// A screen's process killed, or its X server gone, ends every screen within five seconds.
+TEST_F(Wall, AScreenThatGoesEndsTheWholeWallPromptly) {
+    const struct {
+        const char* what;
+        const char* process;
+        // What the wall says of it, beside mpirun's own lines.
+        const char* said;
+    } goings[] = {{"the program killed", "embertrail-wall", "process rank 1"},
+                  {"the X server killed", "Xvfb", "screen 1 of the wall ended alone"}};
+    for (const auto& going : goings) {
+        SCOPED_TRACE(going.what);
+        WallHosts hosts;
+        ProgramRun wall(*hosts.sessions[0], hosts.wall(tiles({})));
+        for (const auto& session : hosts.sessions) {
+            ASSERT_TRUE(session->waitForPixel(tileWidth / 2, tileHeight / 2, orange, 30))
+                << wall.standardError();
+        }
+        ASSERT_EQ(shellrun::run("kill -KILL $(ip netns pids " + hosts.network.member(1).name() +
+                                " | while read pid; do grep -qx " + going.process +
+                                " /proc/$pid/comm 2>/dev/null && echo $pid; done)")
+                      .status,
+                  0);
+        const auto gone = Clock::now();
+        const auto status = wall.waitForExit(20);
+        ASSERT_TRUE(status) << "the wall went on without a screen";
+        EXPECT_LT(Clock::now() - gone, std::chrono::seconds(5));
+        EXPECT_NE(*status, 0);
+        EXPECT_NE(wall.standardError().find(going.said), std::string::npos)
             << wall.standardError();
+        for (int i = 0; i < screens; ++i) EXPECT_EQ(hosts.wallProcesses(i), "") << "host " << i;
+        std::cout << going.what << ": the wall ended after "
+                  << std::chrono::duration<double>(Clock::now() - gone).count() << " s\n";
     }
-    ASSERT_EQ(shellrun::run("kill -KILL $(ip netns pids " + hosts.network.member(1).name() +
-                            " | while read pid; do grep -l embertrail-wall /proc/$pid/comm "
-                            ">/dev/null 2>&1 && echo $pid; done)")
-                  .status,
-              0);
-    const auto killed = Clock::now();
-    const auto status = wall.waitForExit(20);
-    ASSERT_TRUE(status) << "the wall went on without a screen";
-    EXPECT_LT(Clock::now() - killed, std::chrono::seconds(5));
-    EXPECT_NE(*status, 0);
-    for (int i = 0; i < screens; ++i) EXPECT_EQ(hosts.wallProcesses(i), "") << "host " << i;
 }
 
 TEST_F(Wall, AWallThatCannotBeIsSaidOnEveryScreenWithStatusTwo) {
