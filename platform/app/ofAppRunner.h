@@ -30,8 +30,9 @@ void ofSetScreenWall(ofScreenWall* wall);
 //! ofRunApp; main thread.
 void ofSetRandomSeed(std::uint32_t seed);
 //! Every frame's input comes from source: pointer events are applied at the start of the frame
-//! after they came, and the receiver's messages are those the source gives. Before ofRunApp;
-//! main thread.
+//! after they came, and the receiver's messages are those the source gives; nullptr for input
+//! straight from the window and the receiver again, without sinks. Before ofRunApp; main
+//! thread.
 void ofSetFrameInputSource(std::unique_ptr<ofFrameInputSource> source);
 //! Every frame's input also goes to sink. Before ofRunApp, with a source set; main thread.
 void ofAddFrameInputSink(std::unique_ptr<ofFrameInputSink> sink);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <cstring>
 #include <utility>
 
@@ -19,10 +20,11 @@ namespace {
 // delay the skipping of a writer that cannot keep up, in memory.
 const std::size_t picturesInFlight = 2;
 
+// frame-%06d.png, as ffmpeg's -i reads a numbered series.
 std::string pictureName(const std::string& folder, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
-    return folder + name;
+    std::string number = std::to_string(frame);
+    if (number.size() < 6) number.insert(0, 6 - number.size(), '0');
+    return folder + "/frame-" + number + ".png";
 }
 }  // namespace
 

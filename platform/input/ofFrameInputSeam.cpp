@@ -8,6 +8,10 @@ ofFrameInputSeam::~ofFrameInputSeam() {
 
 void ofFrameInputSeam::setSource(std::unique_ptr<ofFrameInputSource> newSource) {
     source = std::move(newSource);
+    if (source == nullptr) {
+        sinks.clear();
+        heldPointer.clear();
+    }
     ofxOscSetFrameFeed(source != nullptr ? this : nullptr);
 }
 

@@ -19,7 +19,8 @@ public:
     ofFrameInputSeam& operator=(const ofFrameInputSeam&) = delete;
 
     //! Every frame's input comes from source from now on, and receivers set up later report
-    //! here. Before the runner starts. Main thread.
+    //! here; nullptr, as without a source, also lets the sinks go. Before the runner starts.
+    //! Main thread.
     void setSource(std::unique_ptr<ofFrameInputSource> source);
     //! Every frame's input also goes to sink. Before the runner starts. Main thread.
     void addSink(std::unique_ptr<ofFrameInputSink> sink);

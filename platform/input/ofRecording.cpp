@@ -254,6 +254,7 @@ ofRecordingWriter::~ofRecordingWriter() {
 }
 
 void ofRecordingWriter::begin(std::uint32_t seed, int width, int height) {
+    begun = true;
     send(ofRecordingHeaderBytes({seed, width, height}), notAFrame);
 }
 
@@ -293,8 +294,9 @@ void ofRecordingWriter::send(std::vector<char>&& bytes, std::int32_t frame) {
 }
 
 void ofRecordingWriter::end(std::int32_t framesDrawn) {
+    // A start that failed before the first frame leaves the file empty rather than headless.
     const std::int32_t value = framesDrawn;
-    send(messagePacket(endAddress, &value, 1), notAFrame);
+    if (begun) send(messagePacket(endAddress, &value, 1), notAFrame);
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;

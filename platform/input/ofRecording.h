@@ -142,7 +142,8 @@ private:
     bool failed = false;
     // Frames with input not recorded: under the mutex.
     std::size_t framesLost = 0;
-    // The main thread's buffer a frame is built in.
+    // The main thread's: whether the header went, and the buffer a frame is built in.
+    bool begun = false;
     std::vector<char> frameBytes;
     // The writing thread's: how much of the file is whole packets.
     std::size_t written = 0;

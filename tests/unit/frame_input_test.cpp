@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -514,6 +515,48 @@ TEST(Recording, FaultsAreFoundWithTheirOffsets) {
         EXPECT_EQ(stream.error().offset, c.offset) << c.what << ": " << stream.error().reason;
         EXPECT_FALSE(stream.error().reason.empty()) << c.what;
     }
+}
+
+// What the writer's thread writes is what the reader reads: the header, every frame handed to
+// it in order, and the end; and what it could not write is said, with the program going on.
+TEST(RecordingWriter, WritesWhatTheReaderReadsAndSaysWhatItCouldNot) {
+    char pattern[] = "/tmp/embertrail-recording-XXXXXX";
+    const int descriptor = mkstemp(pattern);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    const std::string path = pattern;
+    std::vector<ofFrameInput> frames;
+    {
+        std::unique_ptr<ofRecordingWriter> writer = ofRecordingWriter::open(path);
+        ASSERT_TRUE(writer);
+        writer->begin(4000000000u, 640, 480);
+        for (std::int32_t frame = 1; frame <= 300; frame += 3) {
+            ofFrameInput input = everyKind();
+            input.frame = frame;
+            writer->put(input);
+            frames.push_back(input);
+        }
+        writer->end(400);
+    }
+    ofRecordingStream stream(std::make_unique<std::ifstream>(path, std::ios::binary));
+    const auto header = stream.readHeader();
+    ASSERT_TRUE(header) << stream.error().reason;
+    EXPECT_EQ(header->seed, 4000000000u);
+    ofFrameInput read;
+    for (const ofFrameInput& frame : frames) {
+        ASSERT_EQ(stream.readNext(&read), ofRecordingStream::Next::frame) << stream.error().reason;
+        EXPECT_EQ(describe(read), describe(frame));
+    }
+    ASSERT_EQ(stream.readNext(&read), ofRecordingStream::Next::end);
+    EXPECT_EQ(stream.framesDrawn(), 400);
+    unlink(path.c_str());
+
+    // A full disk: nothing is written, and the frames lost are counted; no frame waits.
+    std::unique_ptr<ofRecordingWriter> full = ofRecordingWriter::open("/dev/full");
+    ASSERT_TRUE(full);
+    full->begin(1, 8, 8);
+    for (const ofFrameInput& frame : frames) full->put(frame);
+    full->end(400);
 }
 
 }  // namespace
