@@ -442,7 +442,6 @@ int main(int argc, char** argv) {
     const startOptions chosen = optionsFrom(argc, argv);
     ofScreenWall* wall =
         chosen.wall ? &ofJoinWall(chosen.wall->columns, chosen.wall->rows) : nullptr;
-    if (wall != nullptr) ofSetScreenWall(wall);
     const std::optional<windowSize> size = prepareFrames(chosen, wall);
     ofAppGlutWindow window;
     if (size && size->place) window.placeAt(size->place->x, size->place->y);
@@ -452,7 +451,10 @@ int main(int argc, char** argv) {
     } else {
         ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
     }
-    if (wall != nullptr) wall->agreeOnSize(window.settledWidth(), window.settledHeight());
+    if (wall != nullptr) {
+        wall->agreeOnSize(window.settledWidth(), window.settledHeight());
+        ofSetScreenWall(wall, window.settledWidth(), window.settledHeight());
+    }
     testApp* app = new testApp();
     app->trailLimit = chosen.trailLimit;
     app->oscPort = chosen.oscPort;

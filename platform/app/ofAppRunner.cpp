@@ -102,10 +102,12 @@ void ofExitCallback() {
     ofReportUnwrittenLines();
 }
 
-void ofSetScreenWall(ofScreenWall* wall) {
+void ofSetScreenWall(ofScreenWall* wall, int tileWidth, int tileHeight) {
     ofRunnerState& state = ofGetRunnerState();
     state.wall = wall;
     state.tile = wall->tile();
+    state.width = tileWidth * state.tile.columns;
+    state.height = tileHeight * state.tile.rows;
 }
 
 void ofSetRandomSeed(std::uint32_t seed) { ofGetRunnerState().chosenSeed = seed; }

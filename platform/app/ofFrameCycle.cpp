@@ -25,8 +25,8 @@ ofFrameCycle::ofFrameCycle(ofRunnerState& state, ofAppBaseWindow& window)
 void ofFrameCycle::windowCreated(int w, int h, int screenMode) {
     state.screenMode = screenMode;
     state.screenChangePending = true;
-    state.width = w * state.tile.columns;
-    state.height = h * state.tile.rows;
+    state.width = w;
+    state.height = h;
 }
 
 void ofFrameCycle::start() {
@@ -199,7 +199,12 @@ void ofFrameCycle::specialKeyPressed(int key) { keyPressed(key + OF_KEY_MODIFIER
 void ofFrameCycle::specialKeyReleased(int key) { keyReleased(key + OF_KEY_MODIFIER); }
 
 void ofFrameCycle::reshape(int w, int h) {
-    state.width = w * state.tile.columns;
-    state.height = h * state.tile.rows;
+    // A wall keeps the size its screens agreed on: each screen's full-screen switch comes in a
+    // frame of its own, and a scene scaled by one screen's size and not by another's would
+    // part for good.
+    if (state.wall == nullptr) {
+        state.width = w;
+        state.height = h;
+    }
     state.app->windowResized(state.width, state.height);
 }

@@ -423,10 +423,10 @@ class WallFrameCycleTest : public FrameCycleTest {
 protected:
     void joinAs(int column) {
         wall = std::make_unique<LoggingWall>(log, column);
-        ofSetScreenWall(wall.get());
         ofSetFrameInputSource(
             std::make_unique<ofWallFrameInput>(*wall, std::make_unique<ofLiveFrameInput>()));
         cycle.windowCreated(320, 240, OF_WINDOW);
+        ofSetScreenWall(wall.get(), 320, 240);
     }
     ~WallFrameCycleTest() override { ofSetFrameInputSource(nullptr); }
 
@@ -439,6 +439,11 @@ TEST_F(WallFrameCycleTest, EachScreenDrawsTheWallsFrameThroughItsTileAndSwapsOnl
         joinAs(column);
         EXPECT_EQ(ofGetWidth(), 960);
         EXPECT_EQ(ofGetHeight(), 240);
+        // The full-screen switch of one screen leaves the wall's size to all of them.
+        cycle.reshape(1024, 768);
+        EXPECT_EQ(ofGetWidth(), 960);
+        EXPECT_EQ(ofGetHeight(), 240);
+        take();
         cycle.start();
         cycle.display();
         cycle.idle();
