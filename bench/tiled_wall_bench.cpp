@@ -72,15 +72,14 @@ std::string mpirunPath() {
 struct Hosts {
     Hosts() : network(screens) {
         for (int i = 0; i < screens; ++i) {
-            sessions.push_back(
-                std::make_unique<xsession::XvfbSession>(network.member(i).exec({})));
+            sessions.push_back(std::make_unique<xsession::XvfbSession>(network.member(i).exec({})));
         }
         std::ofstream script(agent);
         script << "#!/bin/sh\nwhile [ $# -gt 0 ]; do case \"$1\" in -*) shift ;; *) break ;; "
                   "esac; done\nhost=$1\nshift\ncase \"$host\" in\n";
         for (int i = 0; i < screens; ++i) {
-            script << "  " << network.member(i).name() << ") display="
-                   << sessions[std::size_t(i)]->display() << " ;;\n";
+            script << "  " << network.member(i).name()
+                   << ") display=" << sessions[std::size_t(i)]->display() << " ;;\n";
         }
         script << "esac\nexec ip netns exec \"$host\" env DISPLAY=$display "
                   "EMBERTRAIL_BENCH_SUMMARY=\"$EMBERTRAIL_BENCH_SUMMARY\" sh -c \"$*\"\n";
@@ -92,11 +91,27 @@ struct Hosts {
     std::vector<std::string> mpirun(const std::vector<std::string>& program) const {
         std::string hosts;
         for (int i = 0; i < screens; ++i) hosts += (i ? "," : "") + network.member(i).name();
-        std::vector<std::string> command{mpirunPath(), "--allow-run-as-root", "--mca",
-                                         "plm_rsh_agent", agent, "--mca", "btl", "tcp,self",
-                                         "--mca", "btl_tcp_if_include", subnet, "--mca",
-                                         "oob_tcp_if_include", subnet, "--mca", "rtc", "^hwloc",
-                                         "--host", hosts, "-np", std::to_string(screens)};
+        std::vector<std::string> command{mpirunPath(),
+                                         "--allow-run-as-root",
+                                         "--mca",
+                                         "plm_rsh_agent",
+                                         agent,
+                                         "--mca",
+                                         "btl",
+                                         "tcp,self",
+                                         "--mca",
+                                         "btl_tcp_if_include",
+                                         subnet,
+                                         "--mca",
+                                         "oob_tcp_if_include",
+                                         subnet,
+                                         "--mca",
+                                         "rtc",
+                                         "^hwloc",
+                                         "--host",
+                                         hosts,
+                                         "-np",
+                                         std::to_string(screens)};
         if (const char* summary = std::getenv("EMBERTRAIL_BENCH_SUMMARY")) {
             command.insert(command.end(), {"-x", "EMBERTRAIL_BENCH_SUMMARY"});
             (void)summary;
@@ -158,8 +173,8 @@ int main() {
     xsession::XvfbSession local;
     const double one = framesPerSecond(
         [&](const std::string& performance) {
-            return secondsOf(local, {EMBERTRAIL_BINARY, "--max-trail", trailLimit, "--replay",
-                                     performance});
+            return secondsOf(
+                local, {EMBERTRAIL_BINARY, "--max-trail", trailLimit, "--replay", performance});
         },
         oneShort, oneLong);
 

@@ -155,9 +155,10 @@ windowSize windowSizeOf(const std::string& text) {
                           largestWindowOffset);
     }
     if (!x || !y) {
-        usageError("--window takes its place as +X+Y after the size, each a whole number of "
-                   "pixels from 0 to " +
-                   std::to_string(largestWindowOffset) + ", not \"" + text + "\"");
+        usageError(
+            "--window takes its place as +X+Y after the size, each a whole number of "
+            "pixels from 0 to " +
+            std::to_string(largestWindowOffset) + ", not \"" + text + "\"");
     }
     size.place = windowPlace{*x, *y};
     return size;
@@ -225,7 +226,8 @@ wallGrid wallGridOf(const std::string& text) {
     std::optional<int> rows;
     if (cross != std::string::npos) {
         columns = wholeNumberIn(text.data(), text.data() + cross, 1, largestWallSide);
-        rows = wholeNumberIn(text.data() + cross + 1, text.data() + text.size(), 1, largestWallSide);
+        rows =
+            wholeNumberIn(text.data() + cross + 1, text.data() + text.size(), 1, largestWallSide);
     }
     if (!columns || !rows) {
         usageError("--wall takes a grid COLSxROWS, each a whole number of screens from 1 to " +

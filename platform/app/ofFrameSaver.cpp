@@ -1,12 +1,11 @@
 #include "ofFrameSaver.h"
 
-#include <algorithm>
-
 #include <png.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>

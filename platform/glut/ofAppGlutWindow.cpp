@@ -172,12 +172,11 @@ void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenM
             const char* display = std::getenv("DISPLAY");
             ofWriteLine(ofStandardStream::error,
                         "embertrail: there is no monitor " + std::to_string(*monitor) +
-                            " on display " + (display != nullptr ? display : "") +
-                            ", which has " +
-                            (monitors.count == 0   ? std::string("none")
-                             : monitors.count == 1 ? std::string("monitor 0 only")
-                                                   : "monitors 0 to " +
-                                                         std::to_string(monitors.count - 1)) +
+                            " on display " + (display != nullptr ? display : "") + ", which has " +
+                            (monitors.count == 0 ? std::string("none")
+                             : monitors.count == 1
+                                 ? std::string("monitor 0 only")
+                                 : "monitors 0 to " + std::to_string(monitors.count - 1)) +
                             " (xrandr --listmonitors)");
             exitProcess(1);
         }

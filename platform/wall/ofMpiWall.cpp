@@ -157,10 +157,10 @@ ofScreenWall& ofJoinWall(int columns, int rows) {
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &ranks);
     if (ranks != columns * rows) {
-        ofWriteLine(ofStandardStream::error,
-                    "embertrail: --wall " + sizeText(columns, rows) + " needs " +
-                        std::to_string(columns * rows) + " screens, one a process, and mpirun " +
-                        "started " + std::to_string(ranks));
+        ofWriteLine(ofStandardStream::error, "embertrail: --wall " + sizeText(columns, rows) +
+                                                 " needs " + std::to_string(columns * rows) +
+                                                 " screens, one a process, and mpirun " +
+                                                 "started " + std::to_string(ranks));
         MPI_Finalize();
         std::exit(2);
     }

@@ -177,10 +177,10 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
 // Sizes at the bounds are taken: with no display, the program ends only when it opens the
 // window, with the toolkit's reason and status 1.
 TEST(CommandLine, EveryWindowSizeWithinTheBoundsGetsAsFarAsOpeningTheWindow) {
-    for (const char* arguments : {"--window 1x1", "--window 16384x16384", "--window=640x480",
-                                  "--window 16384x1 --max-trail 5", "--window 1x1+0+0",
-                                  "--window 640x480+32767+32767", "--monitor 0",
-                                  "--monitor 255 --window 640x480+10+20"}) {
+    for (const char* arguments :
+         {"--window 1x1", "--window 16384x16384", "--window=640x480",
+          "--window 16384x1 --max-trail 5", "--window 1x1+0+0", "--window 640x480+32767+32767",
+          "--monitor 0", "--monitor 255 --window 640x480+10+20"}) {
         const shellrun::Result run = runWithoutDisplay(arguments);
         EXPECT_EQ(run.status, 1) << arguments << ": " << run.err;
         EXPECT_EQ(run.err.find("--window"), std::string::npos) << arguments << ": " << run.err;

@@ -91,8 +91,8 @@ public:
                   "while [ $# -gt 0 ]; do case \"$1\" in -*) shift ;; *) break ;; esac; done\n"
                   "host=$1\nshift\ncase \"$host\" in\n";
         for (int i = 0; i < screens; ++i) {
-            script << "  " << network.member(i).name() << ") display="
-                   << sessions[std::size_t(i)]->display() << " ;;\n";
+            script << "  " << network.member(i).name()
+                   << ") display=" << sessions[std::size_t(i)]->display() << " ;;\n";
         }
         script << "esac\nexec ip netns exec \"$host\" env DISPLAY=$display sh -c \"$*\"\n";
         script.close();
@@ -173,12 +173,11 @@ void writeRecording(const std::string& path) {
         if (frame == 1) input.pointer.push_back({ofPointerAction::press, 40, 120, 0});
         if (frame <= 45) {
             // 20 pixels a frame, through x = 320 and 640, up and down over the height.
-            input.pointer.push_back({ofPointerAction::drag, 40 + 20 * frame,
-                                     120 + ((frame * 37) % 100) - 50, 0});
+            input.pointer.push_back(
+                {ofPointerAction::drag, 40 + 20 * frame, 120 + ((frame * 37) % 100) - 50, 0});
         }
         if (frame == 5) {
-            input.messages.push_back(
-                message("/msaremote/accelerometer", {2.5f, -0.75f, 0.125f}));
+            input.messages.push_back(message("/msaremote/accelerometer", {2.5f, -0.75f, 0.125f}));
         }
         if (frame % 10 == 0) {
             const float x = frame % 20 == 0 ? 319.5f / 960 : 640.5f / 960;
@@ -226,9 +225,8 @@ TEST_F(Wall, ARecordingReplayedOnTheWallIsTheSameRecordingReplayedInOneWindowOfI
     }
     {
         WallHosts hosts;
-        ProgramRun wall(*hosts.sessions[0],
-                        hosts.wall({"--wall", "3x1", "--replay", recording, "--frames-to",
-                                    onTheWall}));
+        ProgramRun wall(*hosts.sessions[0], hosts.wall({"--wall", "3x1", "--replay", recording,
+                                                        "--frames-to", onTheWall}));
         const auto status = wall.waitForExit(60);
         ASSERT_TRUE(status) << "the wall's replay did not end";
         ASSERT_EQ(*status, 0) << wall.standardError();
@@ -459,8 +457,7 @@ TEST_F(Wall, AScreenThatGoesEndsTheWholeWallPromptly) {
         ASSERT_TRUE(status) << "the wall went on without a screen";
         EXPECT_LT(Clock::now() - gone, std::chrono::seconds(5));
         EXPECT_NE(*status, 0);
-        EXPECT_NE(wall.standardError().find(going.said), std::string::npos)
-            << wall.standardError();
+        EXPECT_NE(wall.standardError().find(going.said), std::string::npos) << wall.standardError();
         for (int i = 0; i < screens; ++i) EXPECT_EQ(hosts.wallProcesses(i), "") << "host " << i;
         std::cout << going.what << ": the wall ended after "
                   << std::chrono::duration<double>(Clock::now() - gone).count() << " s\n";
