@@ -5,10 +5,10 @@
 #include <mpi.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ofScreenWall.h"
 #include "ofStandardOutput.h"
