@@ -32,6 +32,7 @@ run latency_bench
 run idle_bench
 run wall_bench
 run replay_bench
+run tiled_wall_bench
 
 echo
 echo "== summary"

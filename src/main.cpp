@@ -16,6 +16,8 @@
 #include "ofFrameSaver.h"
 #include "ofMain.h"
 #include "ofRecording.h"
+#include "ofScreenWall.h"
+#include "ofWallFrameInput.h"
 #include "testApp.h"
 
 namespace {
@@ -27,6 +29,10 @@ const std::size_t largestTrailLimit = 100000000;
 // Mesa draws into no larger a viewport (its GL_MAX_VIEWPORT_DIMS), and a side of an X window
 // stops at 32767 anyway.
 const int largestWindowSide = 16384;
+// X places windows by signed 16-bit coordinates.
+const int largestWindowOffset = 32767;
+const int largestMonitor = 255;
+const int largestWallSide = 64;
 
 // Lines of at most 80 columns, for a terminal of that width.
 const char* const helpText =
@@ -38,8 +44,12 @@ clears the scene; Escape ends the program.
 Options:
   --max-trail N   keep at most N trail points, the oldest going first; without
                   it the trail grows until a press or a clear
-  --window WxH    a window of W x H pixels, each side from 1 to 16384, titled
-                  embertrail, instead of full screen
+  --window WxH[+X+Y]
+                  a window of W x H pixels, each side from 1 to 16384, titled
+                  embertrail, instead of full screen; +X+Y puts its top-left
+                  corner X, Y pixels from the screen's (or the monitor's)
+  --monitor N     on monitor N of the X screen, from 0 as xrandr --listmonitors
+                  counts them: full screen covers that monitor alone
   --port N        listen on UDP port N (1 to 65535) instead of 12345
                   (on every network interface: from any host that reaches it)
   --multicast GROUP
@@ -57,6 +67,10 @@ Options:
   --fps N         draw at most N frames a second (1 to 1000), sleeping between
                   them; without it as many as the machine can draw
   --no-status     leave out the status line, showing only the scene
+  --wall COLSxROWS
+                  be a screen of a wall of COLS x ROWS screens of one size that
+                  show one scene, under mpirun in embertrail-wall, one process a
+                  screen: rank r shows column r mod COLS, row r div COLS
   --seed N        seed the random numbers with N (0 to 4294967295) instead of
                   the clock: the same seed and the same input give the same
                   frames
@@ -114,25 +128,60 @@ std::size_t trailLimitOf(const std::string& text) {
     return *value;
 }
 
+struct windowPlace {
+    int x = 0;
+    int y = 0;
+};
+
 struct windowSize {
     int width = 0;
     int height = 0;
+    //! None: where the window system puts it.
+    std::optional<windowPlace> place;
 };
 
+// WxH, then +X+Y as X geometry writes a place; the offsets from the right or the bottom edge
+// that X geometry also allows (-X-Y) are refused.
 windowSize windowSizeOf(const std::string& text) {
+    const std::size_t plus = std::min(text.find('+'), text.size());
     const std::size_t cross = text.find('x');
     std::optional<int> width;
     std::optional<int> height;
-    if (cross != std::string::npos) {
+    if (cross < plus) {
         width = wholeNumberIn(text.data(), text.data() + cross, 1, largestWindowSide);
-        height =
-            wholeNumberIn(text.data() + cross + 1, text.data() + text.size(), 1, largestWindowSide);
+        height = wholeNumberIn(text.data() + cross + 1, text.data() + plus, 1, largestWindowSide);
     }
     if (!width || !height) {
         usageError("--window takes a size WxH, each side a whole number of pixels from 1 to " +
                    std::to_string(largestWindowSide) + ", not \"" + text + "\"");
     }
-    return {*width, *height};
+    windowSize size{*width, *height, std::nullopt};
+    if (plus == text.size()) return size;
+    const std::size_t second = text.find('+', plus + 1);
+    std::optional<int> x;
+    std::optional<int> y;
+    if (second != std::string::npos) {
+        x = wholeNumberIn(text.data() + plus + 1, text.data() + second, 0, largestWindowOffset);
+        y = wholeNumberIn(text.data() + second + 1, text.data() + text.size(), 0,
+                          largestWindowOffset);
+    }
+    if (!x || !y) {
+        usageError(
+            "--window takes its place as +X+Y after the size, each a whole number of "
+            "pixels from 0 to " +
+            std::to_string(largestWindowOffset) + ", not \"" + text + "\"");
+    }
+    size.place = windowPlace{*x, *y};
+    return size;
+}
+
+int monitorOf(const std::string& text) {
+    const auto value = wholeNumberIn(text.data(), text.data() + text.size(), 0, largestMonitor);
+    if (!value) {
+        usageError("--monitor takes a monitor's number from 0 to " +
+                   std::to_string(largestMonitor) + ", not \"" + text + "\"");
+    }
+    return *value;
 }
 
 int framesPerSecondOf(const std::string& text) {
@@ -185,6 +234,27 @@ screenRegion regionOf(const std::string& text) {
     return region;
 }
 
+struct wallGrid {
+    int columns = 1;
+    int rows = 1;
+};
+
+wallGrid wallGridOf(const std::string& text) {
+    const std::size_t cross = text.find('x');
+    std::optional<int> columns;
+    std::optional<int> rows;
+    if (cross != std::string::npos) {
+        columns = wholeNumberIn(text.data(), text.data() + cross, 1, largestWallSide);
+        rows =
+            wholeNumberIn(text.data() + cross + 1, text.data() + text.size(), 1, largestWallSide);
+    }
+    if (!columns || !rows) {
+        usageError("--wall takes a grid COLSxROWS, each a whole number of screens from 1 to " +
+                   std::to_string(largestWallSide) + ", not \"" + text + "\"");
+    }
+    return {*columns, *rows};
+}
+
 std::uint32_t seedOf(const std::string& text) {
     const auto value =
         wholeNumberIn<std::uint64_t>(text.data(), text.data() + text.size(), 0, 4294967295u);
@@ -216,6 +286,11 @@ struct startOptions {
     //! 0: no cap.
     int framesPerSecond = 0;
     bool showStatus = true;
+    //! None: the first, or wherever the window system puts a window.
+    std::optional<int> monitor;
+    //! None: a screen of its own.
+    std::optional<wallGrid> wall;
+    bool regionChosen = false;
     //! None: the clock and the process id.
     std::optional<std::uint32_t> seed;
     //! Empty for none.
@@ -230,12 +305,14 @@ startOptions optionsFrom(int argc, char** argv) {
     enum {
         maxTrail = 1,
         window,
+        monitor,
         port,
         multicast,
         region,
         trailPerCursor,
         fps,
         noStatus,
+        wall,
         seed,
         record,
         replay,
@@ -245,12 +322,14 @@ startOptions optionsFrom(int argc, char** argv) {
     };
     const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
                             {"window", required_argument, nullptr, window},
+                            {"monitor", required_argument, nullptr, monitor},
                             {"port", required_argument, nullptr, port},
                             {"multicast", required_argument, nullptr, multicast},
                             {"region", required_argument, nullptr, region},
                             {"trail-per-cursor", no_argument, nullptr, trailPerCursor},
                             {"fps", required_argument, nullptr, fps},
                             {"no-status", no_argument, nullptr, noStatus},
+                            {"wall", required_argument, nullptr, wall},
                             {"seed", required_argument, nullptr, seed},
                             {"record", required_argument, nullptr, record},
                             {"replay", required_argument, nullptr, replay},
@@ -280,6 +359,9 @@ startOptions optionsFrom(int argc, char** argv) {
             case window:
                 chosenOptions.window = windowSizeOf(optarg);
                 break;
+            case monitor:
+                chosenOptions.monitor = monitorOf(optarg);
+                break;
             case port:
                 chosenOptions.oscPort = portOf(optarg);
                 break;
@@ -288,6 +370,10 @@ startOptions optionsFrom(int argc, char** argv) {
                 break;
             case region:
                 chosenOptions.region = regionOf(optarg);
+                chosenOptions.regionChosen = true;
+                break;
+            case wall:
+                chosenOptions.wall = wallGridOf(optarg);
                 break;
             case trailPerCursor:
                 chosenOptions.trailPerCursor = true;
@@ -323,6 +409,11 @@ startOptions optionsFrom(int argc, char** argv) {
         }
     }
     if (optind < argc) usageError(std::string("unexpected argument \"") + argv[optind] + "\"");
+    // A region is a part of the tracker's surface for a scene of the screen's own; a wall's
+    // screens show one scene over the whole surface.
+    if (chosenOptions.wall && chosenOptions.regionChosen) {
+        usageError("--wall shows one scene over all its screens, and takes no --region");
+    }
     if (!chosenOptions.replayFrom.empty()) {
         if (chosenOptions.seed) usageError("--seed and --replay: the recording holds its seed");
         if (!chosenOptions.recordTo.empty() &&
@@ -333,38 +424,64 @@ startOptions optionsFrom(int argc, char** argv) {
     return chosenOptions;
 }
 
-// Where each frame's input comes from and goes, the seed, and where frames are saved; a file
-// or a folder that cannot be used ends the program here, before the window opens. The window
-// a replay needs, or the one asked for.
-std::optional<windowSize> prepareFrames(const startOptions& chosen) {
+// The frames' input, their seed, their pictures and what they are recorded to, as the
+// options ask; the window's size a replay needs, or the one asked for. On a wall, every
+// screen's size is the wall's divided by its grid, and screen 0 alone records and saves.
+std::optional<windowSize> prepareFrames(const startOptions& chosen, ofScreenWall* wall) {
     std::optional<windowSize> window = chosen.window;
-    if (chosen.seed) ofSetRandomSeed(*chosen.seed);
+    const wallGrid grid = chosen.wall.value_or(wallGrid{});
+    std::optional<std::uint32_t> seed = chosen.seed;
+    std::unique_ptr<ofFrameInputSource> source;
     if (!chosen.replayFrom.empty()) {
         std::unique_ptr<ofRecordingReader> reader = ofRecordingReader::open(chosen.replayFrom);
         if (!reader) std::exit(1);
         const ofRecordingHeader& header = reader->header();
-        if (window && (window->width != header.width || window->height != header.height)) {
+        if (window && (window->width * grid.columns != header.width ||
+                       window->height * grid.rows != header.height)) {
             usageError("--window " + std::to_string(window->width) + "x" +
                        std::to_string(window->height) + ": " + chosen.replayFrom +
                        " was recorded in a window of " + std::to_string(header.width) + "x" +
                        std::to_string(header.height));
         }
-        window = windowSize{header.width, header.height};
-        ofSetRandomSeed(header.seed);
-        ofSetFrameInputSource(std::move(reader));
+        if (header.width % grid.columns != 0 || header.height % grid.rows != 0) {
+            usageError(chosen.replayFrom + " was recorded in a window of " +
+                       std::to_string(header.width) + "x" + std::to_string(header.height) +
+                       ", which a wall of " + std::to_string(grid.columns) + "x" +
+                       std::to_string(grid.rows) + " cannot share out in screens of one size");
+        }
+        const windowSize tile{header.width / grid.columns, header.height / grid.rows,
+                              window ? window->place : std::nullopt};
+        window = tile;
+        seed = header.seed;
+        source = std::move(reader);
     }
-    if (!chosen.recordTo.empty()) {
-        std::unique_ptr<ofRecordingWriter> writer = ofRecordingWriter::open(chosen.recordTo);
+    const bool input = wall == nullptr || wall->isInput();
+    std::unique_ptr<ofRecordingWriter> writer;
+    if (!chosen.recordTo.empty() && input) {
+        writer = ofRecordingWriter::open(chosen.recordTo);
         if (!writer) std::exit(1);
-        if (chosen.replayFrom.empty()) ofSetFrameInputSource(std::make_unique<ofLiveFrameInput>());
-        ofAddFrameInputSink(std::move(writer));
     }
+    if (wall != nullptr) {
+        // One seed for the whole wall, screen 0's, the clock's when none is chosen.
+        ofSetRandomSeed(wall->shareSeed(seed ? *seed : ofSeedRandom()));
+        if (!source) source = std::make_unique<ofLiveFrameInput>();
+        source = std::make_unique<ofWallFrameInput>(*wall, std::move(source));
+    } else if (seed) {
+        ofSetRandomSeed(*seed);
+    }
+    if (writer && !source) source = std::make_unique<ofLiveFrameInput>();
+    if (source) ofSetFrameInputSource(std::move(source));
+    if (writer) ofAddFrameInputSink(std::move(writer));
     if (!chosen.framesTo.empty()) {
-        // A replay has all the time it needs: every frame is saved.
-        std::unique_ptr<ofFrameSaver> saver =
-            ofFrameSaver::open(chosen.framesTo, !chosen.replayFrom.empty());
-        if (!saver) std::exit(1);
-        ofSetFrameSaver(std::move(saver));
+        // Every screen of a wall hands its tile to screen 0, which saves the wall's picture.
+        if (wall != nullptr) ofGetRunnerState().wallGathersPictures = true;
+        if (input) {
+            // A replay has all the time it needs: every frame is saved.
+            std::unique_ptr<ofFrameSaver> saver =
+                ofFrameSaver::open(chosen.framesTo, !chosen.replayFrom.empty());
+            if (!saver) std::exit(1);
+            ofSetFrameSaver(std::move(saver));
+        }
     }
     return window;
 }
@@ -373,12 +490,20 @@ std::optional<windowSize> prepareFrames(const startOptions& chosen) {
 int main(int argc, char** argv) {
     ofSanitizeStandardDescriptors();
     const startOptions chosen = optionsFrom(argc, argv);
-    const std::optional<windowSize> size = prepareFrames(chosen);
+    ofScreenWall* wall =
+        chosen.wall ? &ofJoinWall(chosen.wall->columns, chosen.wall->rows) : nullptr;
+    const std::optional<windowSize> size = prepareFrames(chosen, wall);
     ofAppGlutWindow window;
+    if (size && size->place) window.placeAt(size->place->x, size->place->y);
+    if (chosen.monitor) window.putOnMonitor(*chosen.monitor);
     if (size) {
         ofSetupOpenGL(&window, size->width, size->height, OF_WINDOW);
     } else {
         ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
+    }
+    if (wall != nullptr) {
+        wall->agreeOnSize(window.settledWidth(), window.settledHeight());
+        ofSetScreenWall(wall, window.settledWidth(), window.settledHeight());
     }
     testApp* app = new testApp();
     app->trailLimit = chosen.trailLimit;

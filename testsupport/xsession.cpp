@@ -127,7 +127,8 @@ void Screenshot::savePpm(const std::string& path) const {
 
 XvfbSession::XvfbSession() : XvfbSession(std::vector<std::string>{}) {}
 
-XvfbSession::XvfbSession(const std::vector<std::string>& launcher) {
+XvfbSession::XvfbSession(const std::vector<std::string>& launcher,
+                         const std::string& screenSize) {
     for (const std::string& word : launcher) launcherWords += quoted(word) + " ";
     // Of a dozen servers started at the same moment (the program suites run side by side), one
     // or two now and then fail to compile their keymap and end at once: such a one is started
@@ -143,7 +144,8 @@ XvfbSession::XvfbSession(const std::vector<std::string>& launcher) {
         // Built before the fork: the child only execs.
         std::string fd = std::to_string(displayPipe[1]);
         std::vector<std::string> command = launcher;
-        for (const char* word : {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+        const std::string screen = screenSize + "x24";
+        for (const char* word : {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                                  "-nolisten", "tcp", "-noreset"}) {
             command.push_back(word);
         }

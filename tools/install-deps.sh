@@ -13,7 +13,7 @@ set -eu
 
 # The programs: compiler, build system and libraries.
 build="cmake make g++ pkg-config
-    libglut-dev libgl-dev libglu1-mesa-dev liboscpack-dev libx11-dev libpng-dev
+    libglut-dev libgl-dev libglu1-mesa-dev liboscpack-dev libx11-dev libxrandr-dev libpng-dev
     help2man"
 # make run's headless demo: a virtual display, keys, and the window it waits for.
 run="xvfb xauth xdotool x11-utils"
@@ -21,9 +21,9 @@ run="xvfb xauth xdotool x11-utils"
 check="libgtest-dev libgmock-dev"
 # The rest of the suites: the real program on Xvfb (screenshots, window managers, oscsend,
 # network namespaces), the benchmarks' build, and the package's checks (lintian, the icon's
-# PNGs, AppStream, the user unit).
-test="libbenchmark-dev
-    x11-apps liblo-tools iproute2 fluxbox openbox
+# PNGs, AppStream, the user unit), and Open MPI for embertrail-wall and the wall's suites.
+test="libbenchmark-dev libopenmpi-dev openmpi-bin
+    x11-apps x11-xserver-utils liblo-tools iproute2 fluxbox openbox
     lintian dpkg-dev librsvg2-bin appstream systemd"
 
 [ $# -gt 0 ] || set -- test

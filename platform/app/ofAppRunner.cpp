@@ -144,6 +144,14 @@ void ofEndIfSignalled() {
     std::_Exit(128 + signal);
 }
 
+void ofSetScreenWall(ofScreenWall* wall, int tileWidth, int tileHeight) {
+    ofRunnerState& state = ofGetRunnerState();
+    state.wall = wall;
+    state.tile = wall->tile();
+    state.width = tileWidth * state.tile.columns;
+    state.height = tileHeight * state.tile.rows;
+}
+
 void ofSetRandomSeed(std::uint32_t seed) { ofGetRunnerState().chosenSeed = seed; }
 
 void ofSetFrameInputSource(std::unique_ptr<ofFrameInputSource> source) {

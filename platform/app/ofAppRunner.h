@@ -25,6 +25,11 @@ void ofExitCallback();
 //! end the signal's default action gives. Main thread, between frames.
 void ofEndIfSignalled();
 
+//! This screen is a tile of wall from now on, its window tileWidth × tileHeight as every
+//! screen's: ofGetWidth() and ofGetHeight() give the wall's size, which resizes leave as it is,
+//! the pixel coordinates cover the wall, and each frame shows this screen's tile of it. After
+//! ofSetupOpenGL, before ofRunApp; main thread.
+void ofSetScreenWall(ofScreenWall* wall, int tileWidth, int tileHeight);
 //! The runner seeds the generator with seed instead of the clock and the process id. Before
 //! ofRunApp; main thread.
 void ofSetRandomSeed(std::uint32_t seed);

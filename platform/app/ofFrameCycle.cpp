@@ -88,14 +88,18 @@ void ofFrameCycle::display() {
     }
 
     ofRenderer& renderer = ofGetCurrentRenderer();
-    renderer.beginFrame(ofMakeScreenSetup(state.width, state.height), state.background);
+    renderer.beginFrame(screenSetup(), state.background);
     state.app->draw();
     renderer.endFrame();
     // Before the swap, after which the back buffer holds nothing defined.
-    if (state.frameSaver != nullptr) {
+    if (state.wallGathersPictures) {
+        saveWallPicture();
+    } else if (state.frameSaver != nullptr) {
         state.frameSaver->save(state.frameCount + 1, std::max(state.width, 1),
                                std::max(state.height, 1), window);
     }
+    // No screen of a wall shows a frame before every screen has drawn it.
+    if (state.wall != nullptr) state.wall->drawn();
     window.swapBuffers();
     ++state.frameCount;
 }
@@ -114,6 +118,29 @@ bool ofFrameCycle::frameDue() {
     const auto period = duration_cast<steady_clock::duration>(seconds(1)) / state.frameRate;
     nextFrame = now - nextFrame > period ? now + period : nextFrame + period;
     return true;
+}
+
+void ofFrameCycle::saveWallPicture() {
+    const int tileWidth = std::max(state.width / state.tile.columns, 1);
+    const int tileHeight = std::max(state.height / state.tile.rows, 1);
+    tilePicture.resize(std::size_t(tileWidth) * std::size_t(tileHeight) * 3);
+    if (!window.readPixels(tileWidth, tileHeight, tilePicture.data())) {
+        // Every screen hands over a tile, read or not, so that the gather stays whole.
+        std::fill(tilePicture.begin(), tilePicture.end(), 0);
+    }
+    state.wall->gatherPictures(tilePicture, tileWidth, tileHeight, &wallPicture);
+    if (state.frameSaver != nullptr) {
+        state.frameSaver->save(state.frameCount + 1, tileWidth * state.tile.columns,
+                               tileHeight * state.tile.rows, wallPicture);
+    }
+}
+
+ofScreenSetup ofFrameCycle::screenSetup() const {
+    if (state.wall == nullptr) return ofMakeScreenSetup(state.width, state.height);
+    const int tileWidth = state.width / state.tile.columns;
+    const int tileHeight = state.height / state.tile.rows;
+    return ofMakeTileSetup(state.width, state.height, state.tile.column * tileWidth,
+                           state.tile.row * tileHeight, tileHeight);
 }
 
 bool ofFrameCycle::pointerAccepted() const { return state.frameCount > 0; }
@@ -174,7 +201,13 @@ void ofFrameCycle::dispatchPointer(const ofPointerEvent& event) {
 
 void ofFrameCycle::keyPressed(int key) {
     state.app->keyPressed(key);
-    if (key == OF_KEY_ESC) window.exitProcess(0);
+    if (key != OF_KEY_ESC) return;
+    // A wall's screens end together, at the start of the next frame.
+    if (state.wall != nullptr) {
+        state.wallEndAsked = true;
+        return;
+    }
+    window.exitProcess(0);
 }
 
 void ofFrameCycle::keyReleased(int key) { state.app->keyReleased(key); }
@@ -184,7 +217,12 @@ void ofFrameCycle::specialKeyPressed(int key) { keyPressed(key + OF_KEY_MODIFIER
 void ofFrameCycle::specialKeyReleased(int key) { keyReleased(key + OF_KEY_MODIFIER); }
 
 void ofFrameCycle::reshape(int w, int h) {
-    state.width = w;
-    state.height = h;
-    state.app->windowResized(w, h);
+    // A wall keeps the size its screens agreed on: each screen's full-screen switch comes in a
+    // frame of its own, and a scene scaled by one screen's size and not by another's would
+    // part for good.
+    if (state.wall == nullptr) {
+        state.width = w;
+        state.height = h;
+    }
+    state.app->windowResized(state.width, state.height);
 }

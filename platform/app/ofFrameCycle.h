@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <vector>
 
 #include "ofAppBaseWindow.h"
 #include "ofFrameInput.h"
+#include "ofScreenSetup.h"
 
 struct ofRunnerState;
 
@@ -46,6 +48,10 @@ private:
     //! Whether a frame is due under the frame-rate cap; when it is not, the idle turns pause
     //! until it is.
     bool frameDue();
+    //! The frame's viewport and matrices: the window's, or this tile's of the wall.
+    ofScreenSetup screenSetup() const;
+    //! Hands this screen's tile to screen 0, which saves the wall's picture.
+    void saveWallPicture();
     //! The frame's input, then update(); under a frame input, at most once a frame.
     void update();
     //! Takes the frame's input from the runner's seam and applies it: the pointer events,
@@ -58,6 +64,8 @@ private:
     // Kept from frame to frame, so that a frame's input reuses the memory of the last.
     ofFrameInput frameInput;
     std::chrono::steady_clock::time_point nextFrame;
+    std::vector<unsigned char> tilePicture;
+    std::vector<unsigned char> wallPicture;
 };
 
 //! The key code of Escape, which ends the program.

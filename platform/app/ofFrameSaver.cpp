@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -59,6 +60,20 @@ ofFrameSaver::~ofFrameSaver() {
 }
 
 void ofFrameSaver::save(int frame, int width, int height, ofAppBaseWindow& window) {
+    saveRead(frame, width, height,
+             [&](unsigned char* rgb) { return window.readPixels(width, height, rgb); });
+}
+
+void ofFrameSaver::save(int frame, int width, int height, const std::vector<unsigned char>& rgb) {
+    saveRead(frame, width, height, [&](unsigned char* to) {
+        if (rgb.size() != std::size_t(width) * std::size_t(height) * 3) return false;
+        std::copy(rgb.begin(), rgb.end(), to);
+        return true;
+    });
+}
+
+void ofFrameSaver::saveRead(int frame, int width, int height,
+                            const std::function<bool(unsigned char*)>& read) {
     Picture picture;
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -74,10 +89,10 @@ void ofFrameSaver::save(int frame, int width, int height, ofAppBaseWindow& windo
     picture.width = width;
     picture.height = height;
     picture.rgb.resize(std::size_t(width) * std::size_t(height) * 3);
-    const bool read = window.readPixels(width, height, picture.rgb.data());
+    const bool wasRead = read(picture.rgb.data());
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (read) {
+        if (wasRead) {
             toWrite.push_back(std::move(picture));
         } else {
             ++skipped;

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,12 +28,18 @@ public:
     //! Reads frame frame's pixels, width × height, back from window before its swap and hands
     //! them to the writing thread. Main thread.
     void save(int frame, int width, int height, ofAppBaseWindow& window);
+    //! The same with the pixels at hand, width × height 8-bit RGB, bottom row first (a wall's
+    //! picture, put together from its screens'). Main thread.
+    void save(int frame, int width, int height, const std::vector<unsigned char>& rgb);
     //! Writes the pictures left, stops the thread and says how many frames were not saved.
     //! Main thread.
     void finish();
 
 private:
     ofFrameSaver(std::string folder, bool waitForWriter);
+    //! Hands the writing thread a picture that read fills, when it can take one. Main thread.
+    void saveRead(int frame, int width, int height,
+                  const std::function<bool(unsigned char*)>& read);
     //! Writes pictures until stopped. The writing thread.
     void writeUntilStopped();
 

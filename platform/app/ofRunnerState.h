@@ -5,6 +5,7 @@
 
 #include "ofAppBaseWindow.h"
 #include "ofRenderer.h"
+#include "ofScreenWall.h"
 
 class ofBaseApp;
 class ofFrameInputSeam;
@@ -26,6 +27,15 @@ struct ofRunnerState {
     int buttonInUse = 0;
     //! At most this many frames a second; 0 for as many as the machine draws.
     int frameRate = 0;
+    //! The wall this screen is a tile of; null for a screen of its own. The width and the
+    //! height above are then the wall's, tile.columns × tile.rows windows of one size.
+    ofScreenWall* wall = nullptr;
+    ofWallTile tile;
+    //! Escape was pressed on this screen of a wall, which then ends with the others.
+    bool wallEndAsked = false;
+    //! Every frame, each screen of the wall hands its tile's picture to screen 0, whose frame
+    //! saver saves the wall's.
+    bool wallGathersPictures = false;
     //! The seed asked for; none: the clock and the process id.
     std::optional<std::uint32_t> chosenSeed;
     //! The seed the generator was given at start.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "ofAppBaseWindow.h"
 
@@ -9,6 +10,19 @@
 class ofAppGlutWindow : public ofAppBaseWindow {
 public:
     ofAppGlutWindow() = default;
+
+    //! Puts the window's top-left corner at x, y, counted from the top-left corner of the
+    //! monitor it is on (of the X screen without one). Before setupOpenGL.
+    void placeAt(int x, int y);
+    //! Puts the window on monitor n of the X screen, counted from 0 as `xrandr --listmonitors`
+    //! counts them: full screen covers that monitor alone. A monitor that is not there ends the
+    //! program at setupOpenGL with a line saying which there are, and status 1. Before
+    //! setupOpenGL.
+    void putOnMonitor(int n);
+    //! The size the window has once it is up: the size granted for a window, the size of its
+    //! monitor (or of the X screen) in full screen. After setupOpenGL.
+    int settledWidth() const { return settledSize.width; }
+    int settledHeight() const { return settledSize.height; }
 
     //! Initialises GLUT and creates the window; fails with a message when there is no display.
     void setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenMode) override;
@@ -29,6 +43,18 @@ private:
     //! again if so. Main thread, after each frame is swapped.
     void keepFullScreen();
 
+    struct Area {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    std::optional<Area> placement;
+    std::optional<int> monitor;
+    //! Where the window goes and what full screen covers: the monitor asked for, or the screen.
+    Area area;
+    Area settledSize;
     int fullScreenChecksLeft = 0;
     std::chrono::steady_clock::time_point nextFullScreenCheck;
 };

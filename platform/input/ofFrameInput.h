@@ -61,6 +61,9 @@ public:
     //! Whether this process's pointer and the receiver's socket feed the frames: when not,
     //! pointer events are dropped and the receiver opens no socket. Main thread.
     virtual bool live() const = 0;
+    //! Whether this process's pointer feeds the frames, even where its network does not (a
+    //! screen of a wall but the first). Main thread.
+    virtual bool takesPointer() const { return live(); }
     //! Fills *input, whose frame number is set and which holds what this process took live
     //! (nothing when not live), with the frame's input. end: the performance is over, the
     //! program ends with status 0 before this frame; fail: the source has said why on the

@@ -20,7 +20,7 @@ void ofFrameInputSeam::addSink(std::unique_ptr<ofFrameInputSink> sink) {
 }
 
 void ofFrameInputSeam::holdPointerEvent(const ofPointerEvent& event) {
-    if (source != nullptr && source->live()) heldPointer.push_back(event);
+    if (source != nullptr && source->takesPointer()) heldPointer.push_back(event);
 }
 
 void ofFrameInputSeam::begin(std::uint32_t seed, int width, int height) {
@@ -31,10 +31,8 @@ ofFrameInputSource::Step ofFrameInputSeam::takeFrame(std::int32_t frame, ofFrame
     input->frame = frame;
     input->pointer.clear();
     input->messages.clear();
-    if (source->live()) {
-        input->pointer.swap(heldPointer);
-        if (receiver != nullptr) receiver->takeReceivedMessages(&input->messages);
-    }
+    if (source->takesPointer()) input->pointer.swap(heldPointer);
+    if (source->live() && receiver != nullptr) receiver->takeReceivedMessages(&input->messages);
     const ofFrameInputSource::Step step = source->takeFrame(input);
     if (step == ofFrameInputSource::Step::run && !input->empty()) {
         for (const auto& sink : sinks) sink->put(*input);

@@ -27,7 +27,7 @@ public:
     //! Whether a source is set. Main thread.
     bool active() const { return source != nullptr; }
 
-    //! Holds a pointer event for the next frame; dropped when the source is not live. Main
+    //! Holds a pointer event for the next frame; dropped when the source takes no pointer. Main
     //! thread.
     void holdPointerEvent(const ofPointerEvent& event);
     //! The sinks' start: the seed in use and the window's size. Main thread.
