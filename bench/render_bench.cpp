@@ -171,6 +171,19 @@ private:
     std::vector<double> frames[stageCount];
 };
 
+// The resident memory of this process, in bytes; 0 where /proc does not say.
+long residentBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return kib * 1024;
+}
+
 // What a run of ours does: time its frames, time each stage of them, or draw a few frames
 // from a known seed and leave the last one on the screen for a picture.
 enum class Run { frames, stages, picture };
@@ -200,6 +213,8 @@ public:
             if (framesDrawn++ == frameclock::pictureFrames) frameclock::holdPicture();
         } else if (clock.tick()) {
             if (run == Run::stages) reportStages();
+            // After a second of frames of one size: whatever the frame keeps is kept by now.
+            std::printf("rss_bytes %ld\n", residentBytes());
             reportAndExit(clock);
         }
         if (run == Run::stages) stages.updateStarts();

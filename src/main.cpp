@@ -43,6 +43,8 @@ Options:
                   show only this part of the tracker's surface, in fractions of
                   its size from the top-left corner (0,0,1,1); 0,0,0.5,1 is the
                   left half
+  --no-vsync      swap frames at once instead of waiting for the display's
+                  refresh, drawing as many frames as the machine can
   --help          show this help and exit
   --version       show the version and exit
 
@@ -159,17 +161,19 @@ struct startOptions {
     screenRegion region;
     //! None: full screen.
     std::optional<windowSize> window;
+    bool verticalSync = true;
 };
 
 // Runs before anything is opened: help, the version and a bad command line end the program
 // here, with nothing on the screen.
 startOptions optionsFrom(int argc, char** argv) {
-    enum { maxTrail = 1, window, port, multicast, region, help, version };
+    enum { maxTrail = 1, window, port, multicast, region, noVsync, help, version };
     const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
                             {"window", required_argument, nullptr, window},
                             {"port", required_argument, nullptr, port},
                             {"multicast", required_argument, nullptr, multicast},
                             {"region", required_argument, nullptr, region},
+                            {"no-vsync", no_argument, nullptr, noVsync},
                             {"help", no_argument, nullptr, help},
                             {"version", no_argument, nullptr, version},
                             {nullptr, 0, nullptr, 0}};
@@ -194,6 +198,9 @@ startOptions optionsFrom(int argc, char** argv) {
             case region:
                 chosenOptions.region = regionOf(optarg);
                 break;
+            case noVsync:
+                chosenOptions.verticalSync = false;
+                break;
             case help:
                 std::cout << usageLine << "\n\n" << helpText;
                 std::exit(0);
@@ -215,6 +222,7 @@ int main(int argc, char** argv) {
     ofSanitizeStandardDescriptors();
     const startOptions chosen = optionsFrom(argc, argv);
     ofAppGlutWindow window;
+    window.setVerticalSync(chosen.verticalSync);
     if (chosen.window) {
         ofSetupOpenGL(&window, chosen.window->width, chosen.window->height, OF_WINDOW);
     } else {

@@ -10,6 +10,10 @@ class ofAppGlutWindow : public ofAppBaseWindow {
 public:
     ofAppGlutWindow() = default;
 
+    //! Whether swaps wait for the display's vertical refresh, where the driver lets that be
+    //! asked (on by default); false swaps at once. Before setupOpenGL, main thread.
+    void setVerticalSync(bool wait) { verticalSync = wait; }
+
     //! Initialises GLUT and creates the window; fails with a message when there is no display.
     void setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenMode) override;
     void initializeWindow() override;
@@ -26,6 +30,7 @@ private:
     //! again if so. Main thread, after each frame is swapped.
     void keepFullScreen();
 
+    bool verticalSync = true;
     int fullScreenChecksLeft = 0;
     std::chrono::steady_clock::time_point nextFullScreenCheck;
 };
