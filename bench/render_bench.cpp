@@ -57,6 +57,17 @@ const Scene scenes[] = {
     // out: against q=0, what leaving out the radius-0 circles saves.
     {"600 + 20000 trail, q=1e-6", 20000, 1e-6f, true},
 };
+// The memory rows' scenes, as the soak has it: no tilt yet, so every circle has radius 0 and
+// the curve is the trail's whole cost. Beyond 20000 points the driver's own binning of a frame
+// is at its bound, so that what a point adds past it is what the program keeps for it.
+const Scene memoryScenes[] = {
+    {"600 particles", 0, 0, true},
+    {"600 + 20000 trail, q=0", 20000, 0, true},
+    {"600 + 60000 trail, q=0", 60000, 0, true},
+};
+const int memorySceneCount = int(sizeof memoryScenes / sizeof memoryScenes[0]);
+// Frames a memory run draws before it says its resident memory.
+const int memoryFrames = 6;
 const int breakdownScene = 2;
 const int zeroRadiusScene = 4;
 const int subPixelScene = 5;
@@ -186,7 +197,7 @@ long residentBytes() {
 
 // What a run of ours does: time its frames, time each stage of them, or draw a few frames
 // from a known seed and leave the last one on the screen for a picture.
-enum class Run { frames, stages, picture };
+enum class Run { frames, stages, picture, memory };
 
 // The program itself with the scene put back before every update, so that the frames drawn
 // are alike however long the run. It never starts the OSC receiver: port 12345 belongs to
@@ -211,10 +222,14 @@ public:
     void update() override {
         if (run == Run::picture) {
             if (framesDrawn++ == frameclock::pictureFrames) frameclock::holdPicture();
+        } else if (run == Run::memory) {
+            if (framesDrawn++ == memoryFrames) {
+                std::printf("rss_bytes %ld\n", residentBytes());
+                std::fflush(stdout);
+                std::exit(0);
+            }
         } else if (clock.tick()) {
             if (run == Run::stages) reportStages();
-            // After a second of frames of one size: whatever the frame keeps is kept by now.
-            std::printf("rss_bytes %ld\n", residentBytes());
             reportAndExit(clock);
         }
         if (run == Run::stages) stages.updateStarts();
@@ -679,6 +694,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "stages") == 0) return runOurs(scenes[s], Run::stages);
         if (std::strcmp(argv[1], "picture") == 0) return runOurs(scenes[s], Run::picture);
         if (std::strcmp(argv[1], "raw") == 0) return raw::run(scenes[s]);
+        if (std::strcmp(argv[1], "memory") == 0 && s < memorySceneCount)
+            return runOurs(memoryScenes[s], Run::memory);
     }
     int rounds = 5;
     for (int i = 1; i < argc; ++i) {
