@@ -121,20 +121,26 @@ void ofGLRenderer::joinBatch(BatchMode mode, bool antialiased) {
     pendingAntialiased = antialiased;
 }
 
+void ofGLRenderer::push(const ofPoint& position, const Rgba& colour) {
+    positions.push_back(position);
+    colours.push_back(colour);
+}
+
 void ofGLRenderer::closeRun() {
-    const std::size_t count = batch.size() - runStart;
+    const std::size_t count = positions.size() - runStart;
     if (count >= 2) {
         runFirsts.push_back(int(runStart));
         runCounts.push_back(int(count));
     } else {
-        batch.resize(runStart);
+        positions.resize(runStart);
+        colours.resize(runStart);
     }
-    runStart = batch.size();
+    runStart = positions.size();
 }
 
 void ofGLRenderer::appendLines(BatchMode mode, const ofPoint* vertices, std::size_t count,
                                const Rgba& colour, bool antialiased) {
-    if (mode == BatchMode::lineLoops && count > batchCapacity - batch.size()) {
+    if (mode == BatchMode::lineLoops && count > batchCapacity - positions.size()) {
         flush();
         // A loop has no joining vertex to cut it at; one longer than a whole batch, which this
         // program never draws, goes to the driver as it is.
@@ -144,22 +150,22 @@ void ofGLRenderer::appendLines(BatchMode mode, const ofPoint* vertices, std::siz
         }
     }
     joinBatch(mode, antialiased);
-    runStart = batch.size();
+    runStart = positions.size();
     // A loop cut in two would close each half: only strips leave segments out.
     const bool leavesOutUnseen = antialiased && mode == BatchMode::lineStrips;
     for (std::size_t i = 0; i < count; ++i) {
         const bool joined =
             i > 0 && !(leavesOutUnseen && coversNoPixel(vertices[i - 1], vertices[i]));
         if (!joined) closeRun();
-        if (batch.size() == batchCapacity) {
-            const bool continues = joined && batch.size() > runStart;
+        if (positions.size() == batchCapacity) {
+            const bool continues = joined && positions.size() > runStart;
             closeRun();
             flush();
             joinBatch(mode, antialiased);
             runStart = 0;
-            if (continues) batch.push_back({vertices[i - 1], colour});
+            if (continues) push(vertices[i - 1], colour);
         }
-        batch.push_back({vertices[i], colour});
+        push(vertices[i], colour);
     }
     closeRun();
 }
@@ -167,13 +173,13 @@ void ofGLRenderer::appendLines(BatchMode mode, const ofPoint* vertices, std::siz
 void ofGLRenderer::appendTriangle(const ofPoint& a, const ofPoint& b, const ofPoint& c,
                                   const Rgba& colour, bool antialiased) {
     joinBatch(BatchMode::triangles, antialiased);
-    if (batch.size() == batchCapacity) {
+    if (positions.size() == batchCapacity) {
         flush();
         joinBatch(BatchMode::triangles, antialiased);
     }
-    batch.push_back({a, colour});
-    batch.push_back({b, colour});
-    batch.push_back({c, colour});
+    push(a, colour);
+    push(b, colour);
+    push(c, colour);
 }
 
 void ofGLRenderer::drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, std::size_t count,
@@ -229,23 +235,24 @@ void ofGLRenderer::beginAntialiasing() {
 void ofGLRenderer::flush() {
     const BatchMode mode = pendingMode;
     pendingMode = BatchMode::none;
-    if (mode != BatchMode::none && !batch.empty()) {
+    if (mode != BatchMode::none && !positions.empty()) {
         if (pendingAntialiased) beginAntialiasing();
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &batch[0].position);
+        glVertexPointer(3, GL_FLOAT, sizeof(ofPoint), positions.data());
         // Mesa's software rasteriser draws smoothed lines about a quarter slower from a colour
-        // array than in one current colour, so a batch in one colour is drawn in that colour.
-        const Rgba& first = batch[0].colour;
-        const bool oneColour = std::all_of(batch.begin(), batch.end(),
-                                           [&first](const Vertex& v) { return v.colour == first; });
+        // array than in one current colour, so a batch in one colour is drawn in that colour;
+        // the driver then copies the positions alone.
+        const Rgba& first = colours[0];
+        const bool oneColour = std::all_of(colours.begin(), colours.end(),
+                                           [&first](const Rgba& c) { return c == first; });
         if (oneColour) {
             glColor4ubv(first.data());
         } else {
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), first.data());
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
         }
         if (mode == BatchMode::triangles) {
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size()));
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(positions.size()));
         } else {
             const GLenum glMode = mode == BatchMode::lineStrips ? GL_LINE_STRIP : GL_LINE_LOOP;
             glMultiDrawArrays(glMode, runFirsts.data(), runCounts.data(),
@@ -254,8 +261,19 @@ void ofGLRenderer::flush() {
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         if (pendingAntialiased) glPopAttrib();
+        if (pendingAntialiased && mode != BatchMode::triangles) {
+            smoothedSinceFlush += positions.size();
+            // Mesa holds what it has binned for every smoothed segment, a few hundred bytes, until
+            // it rasterises them, at the swap unless asked sooner: 20 segments a trail point.
+            // Asking every so often keeps that to a bound however long the trail.
+            if (smoothedSinceFlush >= smoothedFlushVertices) {
+                glFlush();
+                smoothedSinceFlush = 0;
+            }
+        }
     }
-    batch.clear();
+    positions.clear();
+    colours.clear();
     runFirsts.clear();
     runCounts.clear();
     runStart = 0;
@@ -276,4 +294,7 @@ void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFl
     }
 }
 
-void ofGLRenderer::endFrame() { flush(); }
+void ofGLRenderer::endFrame() {
+    flush();
+    smoothedSinceFlush = 0;
+}

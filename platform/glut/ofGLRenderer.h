@@ -36,10 +36,6 @@ public:
 private:
     enum class BatchMode { none, lineStrips, lineLoops, triangles };
     using Rgba = std::array<std::uint8_t, 4>;
-    struct Vertex {
-        ofPoint position;
-        Rgba colour;
-    };
     struct Tessellator;
 
     //! Sends the pending batch to OpenGL and empties it.
@@ -57,20 +53,29 @@ private:
                         bool antialiased);
     //! Saves the enable and colour-buffer state and turns on smoothed, blended lines.
     void beginAntialiasing();
+    //! Appends one vertex to the pending batch.
+    void push(const ofPoint& position, const Rgba& colour);
     //! Ends the run of the strip or loop being appended; a run of one vertex is taken back.
     void closeRun();
 
     //! A multiple of 3, so that full batches of triangles end on a whole triangle.
     static constexpr std::size_t batchCapacity = 3 * 2048;
 
+    //! Smoothed line vertices the driver is given before it is asked to draw what it holds.
+    static constexpr std::size_t smoothedFlushVertices = 4 * batchCapacity;
+
     BatchMode pendingMode = BatchMode::none;
     bool pendingAntialiased = false;
-    std::vector<Vertex> batch;
+    // The pending batch: each vertex's position, and its colour beside it.
+    std::vector<ofPoint> positions;
+    std::vector<Rgba> colours;
     // Where each strip or loop of a batch starts and how long it is, for glMultiDrawArrays.
     std::vector<int> runFirsts;
     std::vector<int> runCounts;
     // Where the run being appended starts in the batch.
     std::size_t runStart = 0;
+    // Smoothed line vertices handed to the driver since it last drew.
+    std::size_t smoothedSinceFlush = 0;
     // The corners of one primitive's triangles, before they take its colour.
     std::vector<ofPoint> triangles;
     std::unique_ptr<Tessellator> tessellator;
