@@ -9,8 +9,9 @@
 // A batch holds at most batchCapacity vertices: a primitive that does not fit draws the batch
 // first, and one longer than that is drawn in pieces (a strip's pieces share their joining
 // vertex, and triangles are never cut), so that this batch, and each draw call the driver works
-// through, stay of one size however large the scene. In an antialiased strip a segment too short to cover any pixel is left
-// out, since the rasteriser would draw nothing for it: the strip goes on as a new run.
+// through, stay of one size however large the scene. In an antialiased strip a segment too short to
+// cover any pixel is left out, since the rasteriser would draw nothing for it: the strip goes on as
+// a new run.
 
 #include <array>
 #include <cstdint>
