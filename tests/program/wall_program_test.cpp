@@ -94,11 +94,19 @@ public:
             script << "  " << network.member(i).name()
                    << ") display=" << sessions[std::size_t(i)]->display() << " ;;\n";
         }
-        script << "esac\nexec ip netns exec \"$host\" env DISPLAY=$display sh -c \"$*\"\n";
+        // Every host here shares the machine's /tmp and host name, and so the path of Open MPI's
+        // session folders: daemons starting at once on two of them race to make the same one
+        // ("File exists"). Each host gets a folder of its own, as separate machines would.
+        script << "esac\ntmp=" << sessionRoot << "/$host\nmkdir -p \"$tmp\"\n"
+                  "exec ip netns exec \"$host\" env DISPLAY=$display "
+                  "OMPI_MCA_orte_tmpdir_base=\"$tmp\" sh -c \"$*\"\n";
         script.close();
         chmod(agent.c_str(), 0700);
     }
-    ~WallHosts() { std::remove(agent.c_str()); }
+    ~WallHosts() {
+        std::remove(agent.c_str());
+        shellrun::run("rm -rf " + sessionRoot);
+    }
 
     //! mpirun, in the hub's namespace, starting the wall's three ranks, one a host, with these
     //! options.
@@ -121,6 +129,7 @@ public:
     netns::Bridge network;
     std::vector<std::unique_ptr<XvfbSession>> sessions;
     const std::string agent = temporaryPath("agent");
+    const std::string sessionRoot = temporaryPath("sessions");
 };
 
 struct Picture {
