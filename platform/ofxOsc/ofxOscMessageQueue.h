@@ -7,16 +7,18 @@
 #include "ofxOscDrops.h"
 #include "ofxOscMessage.h"
 
-//! The most messages the queue holds. A sender faster than the frames would otherwise grow it
-//! without end; a real tracker sends a few thousand messages a second at most, so only a
-//! flood, or frames stalled for many seconds, reaches it.
-constexpr std::size_t ofxOscMaxQueuedMessages = 50000;
+//! The most messages the queue holds, and so the most one frame's drain takes. A tracker sends
+//! about 2 000 a second (60 bundles of 32 cursors with their "alive" and "fseq"), so that this
+//! holds a second of it: a frame stalled for a moment loses nothing. A flood meets it in a
+//! few milliseconds, and the frame that drains it then adds at most five particles a message:
+//! frames go on, where a bound of 50 000 let one frame take seconds and hundreds of MiB.
+constexpr std::size_t ofxOscMaxQueuedMessages = 2048;
 
 //! The most memory the queued messages may hold, as ofxOscMessage::heldBytes counts it: each
-//! message itself, its argument records and its characters. 50 000 messages of a few arguments
-//! take about 20 MiB, so only a flood of large messages (4 KiB datagrams of 800 int32s hold
-//! 32 KiB each) reaches this bound before the count's.
-constexpr std::size_t ofxOscMaxQueuedBytes = std::size_t(64) << 20;
+//! message itself, its argument records and its characters. A tracker's 2048 messages take
+//! about 1 MiB, so only a flood of large messages (4 KiB datagrams of 800 int32s hold 32 KiB
+//! each) reaches this bound before the count's.
+constexpr std::size_t ofxOscMaxQueuedBytes = std::size_t(4) << 20;
 
 //! The received messages, oldest first, shared by the receive thread and the main thread.
 //! One mutex guards it, held for one append, one length check or one take, never twice.

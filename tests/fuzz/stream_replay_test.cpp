@@ -167,7 +167,7 @@ TEST(FuzzStream, AFullQueueDropsTheRestAndOneUpdateTakesEveryMessageItKept) {
     EXPECT_EQ(outcome.brokenRule, "");
     EXPECT_EQ(outcome.messagesArrived, sent + 1);
     EXPECT_GT(outcome.messagesDropped, 0u);
-    EXPECT_GT(outcome.largestBacklog, 10000u);
+    EXPECT_GT(outcome.largestBacklog, 2000u);
     EXPECT_EQ(outcome.largestBacklog + outcome.messagesDropped, sent);
     EXPECT_EQ(outcome.messagesDrained, outcome.largestBacklog + 1);
     // Every message the queue kept was a cursor, laid in the one update before the clear.
@@ -194,7 +194,7 @@ void expectWhatItsNameSays(const fs::path& input, bool isSeed) {
         EXPECT_GT(outcome.trailPoints, 0u);
         EXPECT_TRUE(outcome.tilted);
     } else if (startsWith(name, "backlog-")) {
-        EXPECT_GE(outcome.largestBacklog, 10000u);
+        EXPECT_GE(outcome.largestBacklog, 1000u);
         EXPECT_EQ(outcome.messagesDropped, 0u);
         EXPECT_GT(outcome.clears, 0);
     } else if (startsWith(name, "full-")) {

@@ -139,7 +139,7 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     EXPECT_EQ(receiver.getNumDroppedMessages(), 25u);
     // Said at once; the rest of the burst waits for a second to have passed.
     EXPECT_EQ(said.substr(0, said.find('\n') + 1),
-              "ofxOscReceiver: queue full at 50000 messages, dropped 1 message\n");
+              "ofxOscReceiver: queue full at 2048 messages, dropped 1 message\n");
     if (withinTheSecond) {
         EXPECT_EQ(linesWith(said, "\n"), 1u);
     }
@@ -152,7 +152,7 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     feed(receiver, packet);
     said = testing::internal::GetCapturedStderr();
     if (withinTheSecond) {
-        EXPECT_EQ(said, "ofxOscReceiver: queue full at 50000 messages, dropped 24 messages\n");
+        EXPECT_EQ(said, "ofxOscReceiver: queue full at 2048 messages, dropped 24 messages\n");
     }
     // It found the room that the take made.
     EXPECT_EQ(receiver.getNumWaitingMessages(), ofxOscMaxQueuedMessages);
@@ -161,6 +161,35 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
         GTEST_SKIP() << "the burst took over 0.9 s on this machine, so its tail may rightly have "
                         "been said within it: the checks of the lines said were left out";
     }
+}
+
+// The bound is what one frame's drain may take under a flood, and it must still hold a whole
+// second of a tracker's stream queued while a frame stalls: 60 bundles of 32 cursors, each with
+// its "alive" and "fseq".
+TEST_F(QueueBound, HoldsASecondOfATrackersStreamWhileAFrameStalls) {
+    testApp app;
+    const int bundles = 60;
+    const int cursors = 32;
+    std::string aliveIds;
+    for (int id = 0; id < cursors; ++id) aliveIds += i32(id);
+    testing::internal::CaptureStderr();
+    for (int b = 0; b < bundles; ++b) {
+        std::string frame = std::string("#bundle", 8) + immediately();
+        const auto add = [&frame](const std::string& element) {
+            frame += word(std::uint32_t(element.size())) + element;
+        };
+        add(message("/tuio/2Dcur", "s" + std::string(cursors, 'i'), str("alive") + aliveIds));
+        for (int id = 0; id < cursors; ++id) add(tuioSet(id, float(b) / bundles, 0.5f));
+        add(message("/tuio/2Dcur", "si", str("fseq") + i32(b + 1)));
+        feed(app.receiver, frame);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(app.receiver.getNumDroppedMessages(), 0u);
+    testing::internal::CaptureStdout();
+    app.update();
+    EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "\n"),
+              std::size_t(bundles * cursors));
+    EXPECT_EQ(app.pts.size(), std::size_t(bundles * cursors));
 }
 
 TEST_F(QueueBound, ADrainMakesRoomAgain) {

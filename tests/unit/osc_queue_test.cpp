@@ -47,7 +47,7 @@ TEST(OscQueue, KeepsArrivalOrderWhileItsStorageWrapsGrowsAndIsGivenBack) {
     // moves down, a backlog past the size it keeps once empty, and a queue that empties and
     // fills again.
     std::vector<Step> steps = {{10, 3},      {70, 50}, {200, 100}, {1000, -1},
-                               {5000, 4000}, {3, -1},  {1, 1},     {90, 80}};
+                               {2000, 1900}, {3, -1},  {1, 1},     {90, 80}};
     // A short backlog that never empties, while many times the storage passes through it.
     steps.insert(steps.end(), 300, Step{50, 49});
     steps.push_back({40, -1});
@@ -143,10 +143,10 @@ TEST(OscQueue, AMessageThatFillsTheByteBoundExactlyIsKeptAndOneByteMoreIsDropped
 }
 
 TEST(OscQueue, AFloodOfLongStringsReachesTheByteBoundLongBeforeTheCount) {
-    // Strings as long as a datagram allows, some 16 000 of which fill the bound; a flood of
+    // Strings as long as a datagram allows, some 1 000 of which fill the bound; a flood of
     // int32s would pass the same test with the strings left out of the count.
     const std::size_t length = 4000;
-    const std::size_t offered = 20000;
+    const std::size_t offered = 2000;
     ASSERT_LT(offered, ofxOscMaxQueuedMessages);
     ASSERT_GT(offered * length, ofxOscMaxQueuedBytes);
     ofxOscMessageQueue queue;
@@ -184,9 +184,9 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
     ofxOscMessageQueue queue;
     ofxOscPacketListener listener(queue);
     const std::size_t heapBefore = heapInUse();
-    // Each holds some 32 KiB: about 2 000 fit, so 3 000 go past the bound and stay far below
-    // the count's.
-    const std::size_t offered = 3000;
+    // Each holds some 32 KiB: about 130 fit, so 200 go past the bound and stay far below the
+    // count's.
+    const std::size_t offered = 200;
     testing::internal::CaptureStderr();
     for (std::size_t i = 0; i < offered; ++i) {
         listener.takePacket(datagram.data(), datagram.size(), sender);
@@ -204,7 +204,7 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
         EXPECT_GT(heapAfter - heapBefore, ofxOscMaxQueuedBytes - ofxOscMaxQueuedBytes / 16);
     }
     EXPECT_EQ(said.substr(0, said.find('\n') + 1),
-              "ofxOscReceiver: queue full at 64 MiB, dropped 1 message\n");
+              "ofxOscReceiver: queue full at 4 MiB, dropped 1 message\n");
 
     // Every message taken gives its bytes back: the queue fills as far again.
     ofxOscMessage m;
