@@ -47,7 +47,10 @@ ofxOscUdpSocket::ofxOscUdpSocket(int port, const std::string& multicastGroup) {
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(std::uint16_t(port));
     if (bind(socketFd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        fail("unable to bind udp socket");
+        // The port and the system's reason: a port another program holds and one this user may
+        // not bind call for different remedies.
+        fail("unable to bind udp socket on port " + std::to_string(port) + ": " +
+             std::strerror(errno));
     }
     if (!multicastGroup.empty()) {
         // On the interface of the kernel's route to the group.

@@ -30,7 +30,8 @@ public:
     //! Binds port on every local address, asking for ofxOscReceiveBufferBytes of receive
     //! buffer; given an IPv4 multicast group in dotted-quad text, also joins it there, sharing
     //! the port with other members on this host. Throws std::runtime_error with the reason
-    //! when it cannot be made, bound or joined. Any thread.
+    //! when it cannot be made, bound ("unable to bind udp socket on port N: " and the system's
+    //! reason) or joined. Any thread.
     explicit ofxOscUdpSocket(int port, const std::string& multicastGroup = "");
     //! Closes the socket and the pipe. No thread may wait on it any more.
     ~ofxOscUdpSocket();

@@ -239,7 +239,8 @@ TEST(RemoteControlStart, APortAlreadyTakenEndsItWithTheReasonBeforeAnyFrame) {
     EXPECT_NE(*status, 0);
     EXPECT_LT(*status, 128) << "ended by a signal rather than by a failed start";
     EXPECT_EQ(program.standardOutput(), startLine);
-    EXPECT_EQ(program.standardError(), "unable to bind udp socket\n");
+    EXPECT_EQ(program.standardError(),
+              "unable to bind udp socket on port 12345: Address already in use\n");
 }
 
 TEST_F(RemoteControl, DatagramsTheKernelDropsWhileItIsStoppedAreSaidWithTheKernelsCount) {

@@ -183,7 +183,8 @@ TEST(ReceiverStart, APortAlreadyTakenFailsWithTheReason) {
         receiver.setup(holder.port());
         FAIL() << "setup on a taken port did not throw";
     } catch (const std::runtime_error& failure) {
-        EXPECT_STREQ(failure.what(), "unable to bind udp socket\n");
+        EXPECT_EQ(failure.what(), "unable to bind udp socket on port " +
+                                      std::to_string(holder.port()) + ": Address already in use\n");
     }
     EXPECT_FALSE(receiver.hasWaitingMessages());
 }
