@@ -213,8 +213,10 @@ startOptions optionsFrom(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     ofSanitizeStandardDescriptors();
+    const char* const programName = "embertrail";
+    ofSetProgramName(programName);
     const startOptions chosen = optionsFrom(argc, argv);
-    ofAppGlutWindow window;
+    ofAppGlutWindow window(programName);
     if (chosen.window) {
         ofSetupOpenGL(&window, chosen.window->width, chosen.window->height, OF_WINDOW);
     } else {

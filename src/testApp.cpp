@@ -77,6 +77,10 @@ void testApp::takeOscMessages() {
             // trail would otherwise grow for as long as it runs.
             ofEchoLine("clear");
             mousePressed(0, 0, 0);
+        } else {
+            // Said once for each address, and counted for the exit: a tracker that speaks
+            // another profile or version shows at once.
+            receiver.ignore(m);
         }
     }
 }

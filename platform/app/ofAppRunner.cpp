@@ -11,6 +11,7 @@
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
 #include "ofFrameCycle.h"
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
 #include "ofUtils.h"
 
@@ -74,10 +75,10 @@ void ofExitCallback() {
     ofBaseApp* app = state.app;
     state.app = nullptr;
     app->exit();
-    // The receiver goes with the app and says its last drops; then the lines that could not
-    // be written are counted, however recently that was said.
+    // The receiver goes with the app; then everything counted and not said yet, the receive
+    // path's, the getters' and the line writer's alike, however recently the last line went.
     delete app;
-    ofReportUnwrittenLines();
+    ofReportWhatIsLeft();
 }
 
 int ofGetWidth() { return ofGetRunnerState().width; }

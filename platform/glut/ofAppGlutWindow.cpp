@@ -128,8 +128,7 @@ void onSpecialUp(int key, int, int) { glutFrameCycle->specialKeyReleased(key); }
 void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenMode) {
     glutFrameCycle = &cycle;
     // GLUT gets an argument list of our own: the command line is not the toolkit's to read.
-    static char programName[] = "embertrail";
-    static char* arguments[] = {programName, nullptr};
+    static char* arguments[] = {programName.data(), nullptr};
     int argumentCount = 1;
     glutInit(&argumentCount, arguments);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
@@ -137,10 +136,10 @@ void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenM
     glutInitWindowSize(w, h);
     // A window among others on a desktop is known by its title, in its title bar and the task
     // list; full screen shows none, and keeps the empty one.
-    glutCreateWindow(screenMode == OF_WINDOW ? programName : "");
+    glutCreateWindow(screenMode == OF_WINDOW ? programName.c_str() : "");
     // Taskbars group windows, and desktops match them to their entries (StartupWMClass), by
     // WM_CLASS; freeglut sets none.
-    XClassHint classHint{programName, programName};
+    XClassHint classHint{programName.data(), programName.data()};
     XSetClassHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &classHint);
     // GLUT leaves a window's place to the window manager; with none (a kiosk, Xvfb) the window
     // would hang a pixel off the top-left corner of the screen.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <string>
+#include <utility>
 
 #include "ofAppBaseWindow.h"
 
@@ -8,7 +10,8 @@
 //! mode, to the runner's ofFrameCycle.
 class ofAppGlutWindow : public ofAppBaseWindow {
 public:
-    ofAppGlutWindow() = default;
+    //! A window titled, and classed for the desktop's task list, by the program's name.
+    explicit ofAppGlutWindow(std::string programName) : programName(std::move(programName)) {}
 
     //! Initialises GLUT and creates the window; fails with a message when there is no display.
     void setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenMode) override;
@@ -26,6 +29,7 @@ private:
     //! again if so. Main thread, after each frame is swapped.
     void keepFullScreen();
 
+    std::string programName;
     int fullScreenChecksLeft = 0;
     std::chrono::steady_clock::time_point nextFullScreenCheck;
 };

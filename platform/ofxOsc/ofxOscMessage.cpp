@@ -1,88 +1,19 @@
 #include "ofxOscMessage.h"
 
-#include <map>
-#include <mutex>
-#include <string>
-#include <tuple>
+#include <arpa/inet.h>
 
-#include "ofOncePerSecond.h"
-#include "ofStandardOutput.h"
+#include <string>
+
+#include "ofReporter.h"
 #include "ofUtils.h"
 
 namespace {
-// What a getter says when it reads something other than what was asked for.
-enum class Diagnostic { outOfRange, floatTruncated, int32Converted, notANumber, notAString };
-
-// A program that reads a mistyped argument reads it in every message, and a sender sends
-// hundreds a second: each diagnostic, for each address, getter, argument and type found, is
-// said at most once a second, with how many more there were since. Any thread.
-class Diagnostics {
-public:
-    void say(Diagnostic kind, const char* reader, int index, ofxOscArgType found,
-             const std::string& address, const std::string& text) {
-        const std::lock_guard<std::mutex> held(mutex);
-        Kind key{reader, kind, index, found, address};
-        if (counts.size() >= mostKinds && counts.count(key) == 0) {
-            key = Kind{"", kind, 0, found, ""};
-        }
-        Count& count = counts[key];
-        count.times.add();
-        count.lastLine = std::string("ofxOscMessage::") + reader + ": " + text;
-        sayDue(count, ofClock::now(), false);
-    }
-
-    // What the last second counted and did not say yet, since nothing later will.
-    void sayUnsaid() {
-        const std::lock_guard<std::mutex> held(mutex);
-        const ofClock::time_point now = ofClock::now();
-        for (auto& [kind, count] : counts) sayDue(count, now, true);
-    }
-
-private:
-    struct Kind {
-        // The reader's name as written in this file: one literal each.
-        const char* reader;
-        Diagnostic diagnostic;
-        int index;
-        ofxOscArgType found;
-        std::string address;
-        bool operator<(const Kind& other) const {
-            return std::tie(reader, diagnostic, index, found, address) <
-                   std::tie(other.reader, other.diagnostic, other.index, other.found,
-                            other.address);
-        }
-    };
-    struct Count {
-        ofOncePerSecond times;
-        // The latest one's line, said for all those counted since the last one said.
-        std::string lastLine;
-    };
-
-    static void sayDue(Count& count, ofClock::time_point now, bool atExit) {
-        const std::size_t due = count.times.due(now, atExit);
-        if (due == 0) return;
-        count.times.said(now);
-        std::string line = count.lastLine;
-        if (due > 1) line += " (and " + std::to_string(due - 1) + " more like it)";
-        ofWriteLine(ofStandardStream::error, line);
-    }
-
-    // Addresses come from the network: past this many kinds, new ones share one count.
-    static constexpr std::size_t mostKinds = 1024;
-    std::mutex mutex;
-    std::map<Kind, Count> counts;
-};
-
-Diagnostics& diagnostics() {
-    // Never destroyed: the receiver says what is left when the app goes, at exit, after static
-    // destructors may have run.
-    static Diagnostics* const table = new Diagnostics;
-    return *table;
-}
-
-void diagnose(Diagnostic kind, const char* reader, int index, ofxOscArgType found,
-              const std::string& address, const std::string& text) {
-    diagnostics().say(kind, reader, index, found, address, text);
+// What a getter says when it reads something other than what was asked for: through the
+// reporter, which says each line, for each address it was read from, at most once a second
+// with how many there were, since a sender sends hundreds of mistyped messages a second.
+void diagnose(ofNotice kind, const char* reader, const std::string& address,
+              const std::string& text) {
+    ofReport(kind, std::string(reader) + ": " + text, 1, address);
 }
 
 const char* typeName(ofxOscArgType type) {
@@ -102,7 +33,7 @@ const char* typeName(ofxOscArgType type) {
 
 const ofxOscMessage::Argument* ofxOscMessage::argumentAt(int index, const char* reader) const {
     if (index >= 0 && index < getNumArgs()) return &arguments[std::size_t(index)];
-    diagnose(Diagnostic::outOfRange, reader, index, OFXOSC_TYPE_NONE, address,
+    diagnose(ofNotice::argumentOutOfRange, reader, address,
              "index " + std::to_string(index) + " is out of range, " + address + " has " +
                  std::to_string(getNumArgs()) + " arguments");
     return nullptr;
@@ -126,7 +57,7 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
         case OFXOSC_TYPE_INT32:
             return std::get<std::int32_t>(*argument);
         case OFXOSC_TYPE_FLOAT:
-            diagnose(Diagnostic::floatTruncated, "getArgAsInt32", index, type, address,
+            diagnose(ofNotice::argumentTruncated, "getArgAsInt32", address,
                      "warning: argument " + std::to_string(index) + " is a float, truncating it");
             // Senders put anything in a datagram: a float outside the int32 range takes the
             // nearest bound, and one that is not a number gives 0.
@@ -135,7 +66,7 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
         case OFXOSC_TYPE_NONE:
             break;
     }
-    diagnose(Diagnostic::notANumber, "getArgAsInt32", index, type, address,
+    diagnose(ofNotice::argumentNotANumber, "getArgAsInt32", address,
              "error: argument " + std::to_string(index) + " is " + typeName(type) +
                  ", not a number; reading 0");
     return 0;
@@ -148,14 +79,14 @@ float ofxOscMessage::getArgAsFloat(int index) const {
         case OFXOSC_TYPE_FLOAT:
             return std::get<float>(*argument);
         case OFXOSC_TYPE_INT32:
-            diagnose(Diagnostic::int32Converted, "getArgAsFloat", index, type, address,
+            diagnose(ofNotice::argumentConverted, "getArgAsFloat", address,
                      "warning: argument " + std::to_string(index) + " is an int32, converting it");
             return float(std::get<std::int32_t>(*argument));
         case OFXOSC_TYPE_STRING:
         case OFXOSC_TYPE_NONE:
             break;
     }
-    diagnose(Diagnostic::notANumber, "getArgAsFloat", index, type, address,
+    diagnose(ofNotice::argumentNotANumber, "getArgAsFloat", address,
              "error: argument " + std::to_string(index) + " is " + typeName(type) +
                  ", not a number; reading 0");
     return 0;
@@ -165,14 +96,23 @@ std::string ofxOscMessage::getArgAsString(int index) const {
     const Argument* argument = argumentAt(index, "getArgAsString");
     const ofxOscArgType type = typeOf(argument);
     if (type == OFXOSC_TYPE_STRING) return std::get<std::string>(*argument);
-    diagnose(Diagnostic::notAString, "getArgAsString", index, type, address,
+    diagnose(ofNotice::argumentNotAString, "getArgAsString", address,
              "error: argument " + std::to_string(index) + " is " + typeName(type) +
                  ", not a string; reading \"\"");
     return "";
 }
 
+std::string ofxOscMessage::getRemoteIp() const {
+    if (remoteAddress == 0 && remotePort == 0) return "";
+    in_addr address{htonl(remoteAddress)};
+    char text[INET_ADDRSTRLEN];
+    return inet_ntop(AF_INET, &address, text, sizeof text);
+}
+
 void ofxOscMessage::setRemoteEndpoint(std::string_view ip, int port) {
-    remoteIp = ip;
+    in_addr address{};
+    const std::string text(ip);
+    remoteAddress = inet_pton(AF_INET, text.c_str(), &address) == 1 ? ntohl(address.s_addr) : 0;
     remotePort = port;
 }
 
@@ -186,18 +126,15 @@ void ofxOscMessage::copy(const ofxOscMessage& other) {
         return;
     }
     address = other.address;
-    remoteIp = other.remoteIp;
+    remoteAddress = other.remoteAddress;
     remotePort = other.remotePort;
     arguments.insert(arguments.end(), other.arguments.begin(), other.arguments.end());
 }
 
 std::size_t ofxOscMessage::heldBytes() const {
-    std::size_t bytes = sizeof(ofxOscMessage) + address.size() + remoteIp.size() +
-                        arguments.size() * sizeof(Argument);
+    std::size_t characters = address.size();
     for (const Argument& argument : arguments) {
-        if (const auto* text = std::get_if<std::string>(&argument)) bytes += text->size();
+        if (const auto* text = std::get_if<std::string>(&argument)) characters += text->size();
     }
-    return bytes;
+    return heldBytesOf(arguments.size(), characters);
 }
-
-void ofxOscSayUnsaidDiagnostics() { diagnostics().sayUnsaid(); }

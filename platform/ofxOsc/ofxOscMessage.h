@@ -28,13 +28,14 @@ constexpr ofxOscArgType ofxOscArgTypeOfTag(char tag) {
 
 //! One received OSC message: its address, int32/float32/string arguments and sender.
 //! A plain value: each thread works on its own copies, and a copy or a move is all it takes
-//! to hand one over.
+//! to hand one over. The sender is kept as an address and a port; only getRemoteIp makes text
+//! of it.
 class ofxOscMessage {
 public:
     //! The address text.
     std::string getAddress() const { return address; }
-    //! The sender's IPv4 address as dotted-quad text.
-    std::string getRemoteIp() const { return remoteIp; }
+    //! The sender's IPv4 address as dotted-quad text; "" when no sender is recorded.
+    std::string getRemoteIp() const;
     //! The sender's UDP port.
     int getRemotePort() const { return remotePort; }
 
@@ -51,8 +52,13 @@ public:
 
     //! Replaces the address text.
     void setAddress(std::string_view text) { address = text; }
-    //! Records the sender.
+    //! Records the sender, its address given as dotted-quad text (no sender when it is not).
     void setRemoteEndpoint(std::string_view ip, int port);
+    //! Records the sender, its IPv4 address in host byte order.
+    void setRemoteEndpoint(std::uint32_t address, int port) {
+        remoteAddress = address;
+        remotePort = port;
+    }
     //! Appends an int32 argument.
     void addIntArg(std::int32_t value) { arguments.emplace_back(value); }
     //! Appends a float32 argument.
@@ -70,6 +76,11 @@ public:
     //! The memory the message holds, as a queue bounds it: the message itself, one argument
     //! record per argument, and every character of its texts, short ones included.
     std::size_t heldBytes() const;
+    //! What heldBytes gives for a message with this many arguments and characters in its
+    //! address and its strings: for a reader that counts them as it builds the message.
+    static std::size_t heldBytesOf(std::size_t arguments, std::size_t characters) {
+        return sizeof(ofxOscMessage) + arguments * sizeof(Argument) + characters;
+    }
 
 private:
     // The alternative held is the argument's type.
@@ -81,11 +92,7 @@ private:
     const Argument* argumentAt(int index, const char* reader) const;
 
     std::string address;
-    std::string remoteIp;
+    std::uint32_t remoteAddress = 0;
     int remotePort = 0;
     std::vector<Argument> arguments;
 };
-
-//! Says the getters' diagnostics counted in the last second and not said yet, each kind with
-//! its count; the receiver calls it when it stops, at exit. Any thread.
-void ofxOscSayUnsaidDiagnostics();

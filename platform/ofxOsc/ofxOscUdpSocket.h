@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 //! The receive buffer the socket asks for: a few seconds of a phone remote's stream, or a
 //! second of a busy tracker's, so that a frame stalled for a moment loses nothing. The kernel
@@ -18,14 +19,17 @@ constexpr int ofxOscReceiveBufferBytes = 4 << 20;
 //! the descriptor.
 class ofxOscUdpSocket {
 public:
-    //! A datagram read.
+    //! A datagram read, in the socket's own buffer until the next receive.
     struct Datagram {
-        //! Bytes read: the datagram's length, or the buffer's when the datagram was longer.
+        const char* data = nullptr;
+        //! Bytes read: the datagram's length, or capacity's when the datagram was longer.
         std::size_t size = 0;
         //! The sender's IPv4 address, in host byte order, and port.
-        unsigned long address = 0;
+        std::uint32_t address = 0;
         int port = 0;
     };
+    //! The most datagrams one receive reads.
+    static constexpr std::size_t batch = 32;
 
     //! Binds port on every local address, asking for ofxOscReceiveBufferBytes of receive
     //! buffer; given an IPv4 multicast group in dotted-quad text, also joins it there, sharing
@@ -38,9 +42,10 @@ public:
     ofxOscUdpSocket(const ofxOscUdpSocket&) = delete;
     ofxOscUdpSocket& operator=(const ofxOscUdpSocket&) = delete;
 
-    //! Reads one waiting datagram into buffer, without waiting; false when none is waiting or
-    //! the read failed. The receive thread.
-    bool receive(char* buffer, std::size_t capacity, Datagram& datagram);
+    //! Reads the waiting datagrams, up to batch of them and capacity bytes each, in one system
+    //! call and without waiting; none when none is waiting or the read failed. The receive
+    //! thread.
+    const std::vector<Datagram>& receive(std::size_t capacity);
     //! Waits until a datagram is waiting, wake() has been called, or timeout has passed.
     //! Throws std::runtime_error("poll failed\n") when the wait itself fails. The receive
     //! thread.
@@ -53,6 +58,8 @@ public:
     std::optional<std::uint32_t> kernelDrops() const;
 
 private:
+    std::vector<char> buffer;
+    std::vector<Datagram> received;
     int socketFd = -1;
     int wakeRead = -1;
     int wakeWrite = -1;

@@ -19,10 +19,10 @@
 // - Lines are whole: each is written with one system call, under one lock, so that two threads'
 //   lines never splice. After a short write (a file system that filled mid-line) the rest of
 //   the line is dropped and counted, and the next line starts on a line of its own.
-// - A failed write is said once on standard error, and lines go out again as soon as writes
-//   succeed; once a reader has gone (a closed pipe), no more lines go to that stream.
-// - How many lines were dropped or lost is said on standard error at most once a second, and
-//   at exit (ofReportUnwrittenLines).
+// - Lines go out again as soon as writes succeed; once a reader has gone (a closed pipe), no
+//   more lines go to that stream.
+// - The writer only counts what it could not write; the reporter (ofReporter.h) reads the
+//   counts and says them, with the failures, in its own lines.
 //
 // SIGPIPE must be ignored for a closed pipe to come back as a failed write: the runner does so
 // at start.
@@ -32,9 +32,24 @@ enum class ofStandardStream { output, error };
 
 //! Writes text and a newline as one whole line, or drops and counts it (above). Any thread.
 void ofWriteLine(ofStandardStream stream, std::string_view text);
-//! Says every count of dropped or lost lines not said yet, however recent the last one: at exit.
-//! Any thread.
-void ofReportUnwrittenLines();
+//! Writes one of the reporter's lines on standard error, or drops it uncounted: the reporter
+//! keeps what it could not say. True when written whole. Any thread.
+bool ofWriteReportLine(std::string_view text);
+
+//! What a stream could not write, counted since the start.
+struct ofUnwrittenLines {
+    //! Lines not written because the stream could not take them at once.
+    std::size_t dropped = 0;
+    //! Lines whose write failed or was cut short.
+    std::size_t lost = 0;
+    //! How many times writes began to fail, and the latest failure's errno.
+    std::size_t failures = 0;
+    int failure = 0;
+    //! EPIPE or EBADF once the reader has gone and nothing more is written; 0 before.
+    int gone = 0;
+};
+//! The stream's counts. Any thread.
+ofUnwrittenLines ofGetUnwrittenLines(ofStandardStream stream);
 //! Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that nothing opened
 //! later (the X connection, say) takes its place and receives the program's lines; and unties
 //! the error stream from the output stream, so that nothing written on the one waits for the

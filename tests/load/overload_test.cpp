@@ -128,7 +128,8 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(receiver.getNumDroppedMessages(), 0u);
 
-    // A bundle of five past the bound: every one dropped, said at once in one line.
+    // A bundle of five past the bound: every one dropped, said at once in one line for the
+    // datagram.
     testing::internal::CaptureStderr();
     const auto firstDrop = Clock::now();
     feed(receiver, bundle({packet, packet, packet, packet, packet}));
@@ -139,7 +140,7 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     EXPECT_EQ(receiver.getNumDroppedMessages(), 25u);
     // Said at once; the rest of the burst waits for a second to have passed.
     EXPECT_EQ(said.substr(0, said.find('\n') + 1),
-              "ofxOscReceiver: queue full at 2048 messages, dropped 1 message\n");
+              "ofxOscReceiver: queue full at 2048 messages, dropped 5 messages\n");
     if (withinTheSecond) {
         EXPECT_EQ(linesWith(said, "\n"), 1u);
     }
@@ -152,7 +153,7 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     feed(receiver, packet);
     said = testing::internal::GetCapturedStderr();
     if (withinTheSecond) {
-        EXPECT_EQ(said, "ofxOscReceiver: queue full at 2048 messages, dropped 24 messages\n");
+        EXPECT_EQ(said, "ofxOscReceiver: queue full at 2048 messages, dropped 20 messages\n");
     }
     // It found the room that the take made.
     EXPECT_EQ(receiver.getNumWaitingMessages(), ofxOscMaxQueuedMessages);

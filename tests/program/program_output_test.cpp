@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
 #include "osc_packets.h"
 #include "osc_udp.h"
@@ -148,7 +149,7 @@ TEST_F(ProgramOutput, APipeNobodyReadsDropsEchoLinesAndTheFramesGoOn) {
     sendCursors(12000);
     ASSERT_TRUE(waitForError("dropped")) << program->standardError();
     expectEscapeAnswered();
-    EXPECT_NE(program->standardError().find("standard output is not being read: dropped "),
+    EXPECT_NE(program->standardError().find("standard output is not being read, dropped "),
               std::string::npos)
         << program->standardError();
 }
@@ -159,7 +160,7 @@ TEST_F(ProgramOutput, EchoLinesDroppedInTwoBurstsASecondApartAreSaidTwice) {
     UnreadPipe pipe;
     pipe.holdAtMost(4096);
     start(pipe.path);
-    const std::string said = "standard output is not being read: dropped ";
+    const std::string said = "standard output is not being read, dropped ";
     sendCursors(600);
     ASSERT_TRUE(waitForError(said)) << program->standardError();
     const auto first = std::chrono::steady_clock::now();
@@ -194,7 +195,7 @@ TEST_F(ProgramOutput, AFullFileSystemIsSaidOnceAndCountedAtExit) {
     expectEscapeAnswered();
     const std::string error = program->standardError();
     EXPECT_EQ(count(error, "writing standard output failed: No space left on device"), 1) << error;
-    EXPECT_NE(error.find("writing standard output failed: lost "), std::string::npos) << error;
+    EXPECT_NE(error.find("writing standard output failed, lost "), std::string::npos) << error;
 }
 
 // Lines that cannot be written, on either stream, from either thread, and descriptors an
@@ -406,7 +407,7 @@ TEST_F(ProgramOutput, ALineCutByAFullFileSystemIsCountedAndTheNextStartsOnItsOwn
     EXPECT_GT(whole, 0);
     EXPECT_NE(written.find(sent.back() + "\n"), std::string::npos) << "echo did not resume";
     const std::string error = program->standardError();
-    const int lost = countsAfter(error, "writing standard output failed: lost ");
+    const int lost = countsAfter(error, "writing standard output failed, lost ");
     EXPECT_GT(lost, 0) << error;
     // Each message's line is whole in the file, or counted as lost: the cut one among them.
     EXPECT_EQ(whole + lost, int(sent.size())) << error;
@@ -448,6 +449,7 @@ TEST(StandardOutput, ALineCutShortIsCountedAndTheNextStartsOnALineOfItsOwn) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
+        ofSetProgramName("embertrail");
         const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int error = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(file, STDOUT_FILENO);
@@ -462,7 +464,7 @@ TEST(StandardOutput, ALineCutShortIsCountedAndTheNextStartsOnALineOfItsOwn) {
         for (int i = 0; i < 6; ++i) ofEchoLine(i, 0.5f, 0.25f);
         setrlimit(RLIMIT_FSIZE, &size);
         for (int i = 6; i < 8; ++i) ofEchoLine(i, 0.5f, 0.25f);
-        ofReportUnwrittenLines();
+        ofReportWhatIsLeft();
         std::_Exit(0);
     }
     int status = 0;
@@ -473,7 +475,7 @@ TEST(StandardOutput, ALineCutShortIsCountedAndTheNextStartsOnALineOfItsOwn) {
     std::remove(path.c_str());
     std::remove(errors.c_str());
     EXPECT_EQ(written, "0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n3 0.5 0\n6 0.5 0.25\n7 0.5 0.25\n");
-    EXPECT_NE(said.find("embertrail: writing standard output failed: lost 3 echo lines\n"),
+    EXPECT_NE(said.find("embertrail: writing standard output failed, lost 3 echo lines\n"),
               std::string::npos)
         << said;
 }

@@ -1,0 +1,153 @@
+#include "ofxOscPacket.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+const std::size_t wordSize = 4;
+const char bundleTag[] = "#bundle";       // with its terminating NUL, the first 8 bytes of a bundle
+const std::size_t bundleHeaderSize = 16;  // the tag and the time tag
+// Each level of nesting takes at least 20 bytes, so a datagram cannot nest deep; the bound keeps
+// bytes handed in by other means from taking the stack.
+const int deepestNesting = 256;
+
+std::uint32_t readBigEndian32(const char* bytes) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 |
+           std::uint32_t(b[3]);
+}
+
+// The padded OSC string at offset, its length without the NUL in *length; 0 when it is not
+// one. Padding must be NUL, as OSC 1.0 has it.
+std::size_t paddedStringSize(const char* data, std::size_t size, std::size_t offset,
+                             std::size_t* length) {
+    if (offset >= size) return 0;
+    const void* nul = std::memchr(data + offset, '\0', size - offset);
+    if (nul == nullptr) return 0;
+    *length = std::size_t(static_cast<const char*>(nul) - (data + offset));
+    const std::size_t padded = (*length / wordSize + 1) * wordSize;
+    if (padded > size - offset) return 0;
+    for (std::size_t i = offset + *length; i < offset + padded; ++i) {
+        if (data[i] != '\0') return 0;
+    }
+    return padded;
+}
+
+// Every OSC 1.0 and 1.1 type that the record cannot hold: a message with one is sound, only
+// left out.
+bool isOtherKnownTag(char tag) {
+    return std::strchr("TFNIcrmhtdSb[]", tag) != nullptr && tag != '\0';
+}
+
+class Reader {
+public:
+    Reader(std::uint32_t address, int port, std::vector<ofxOscQueuedMessage>& messages)
+        : senderAddress(address), senderPort(port), messages(messages) {}
+
+    bool element(const char* data, std::size_t size, int depth) {
+        if (size > 0 && data[0] == '#') return bundle(data, size, depth + 1);
+        return message(data, size);
+    }
+
+    std::size_t unsupported = 0;
+
+private:
+    bool bundle(const char* data, std::size_t size, int depth) {
+        if (depth > deepestNesting) return false;
+        if (size < bundleHeaderSize || size % wordSize != 0) return false;
+        if (std::memcmp(data, bundleTag, sizeof bundleTag) != 0) return false;
+        for (std::size_t offset = bundleHeaderSize; offset < size;) {
+            if (size - offset < wordSize) return false;
+            const std::uint32_t elementSize = readBigEndian32(data + offset);
+            offset += wordSize;
+            // oscpack would loop for ever on a size that wraps its position, and take a zero.
+            if (elementSize == 0 || elementSize % wordSize != 0 || elementSize > size - offset) {
+                return false;
+            }
+            if (!element(data + offset, elementSize, depth)) return false;
+            offset += elementSize;
+        }
+        return true;
+    }
+
+    bool message(const char* data, std::size_t size) {
+        if (size == 0 || size % wordSize != 0) return false;
+        std::size_t addressLength = 0;
+        const std::size_t addressSize = paddedStringSize(data, size, 0, &addressLength);
+        if (addressSize == 0) return false;
+        // OSC 1.0 messages carry a type-tag string; older senders' bare addresses are not taken.
+        if (addressSize == size || data[addressSize] != ',') return false;
+        std::size_t tagsLength = 0;
+        const std::size_t tagsSize = paddedStringSize(data, size, addressSize, &tagsLength);
+        if (tagsSize == 0) return false;
+        const std::string_view tags(data + addressSize + 1, tagsLength - 1);
+        bool held = true;
+        for (const char tag : tags) {
+            if (ofxOscArgTypeOfTag(tag) != OFXOSC_TYPE_NONE) continue;
+            if (!isOtherKnownTag(tag)) return false;
+            held = false;
+        }
+        // Arguments of other types, blobs among them, are never walked: their sizes are the
+        // sender's word only.
+        if (!held) {
+            ++unsupported;
+            return true;
+        }
+
+        ofxOscMessage built;
+        built.setAddress(std::string_view(data, addressLength));
+        built.setRemoteEndpoint(senderAddress, senderPort);
+        built.reserveArgs(tags.size());
+        std::size_t characters = addressLength;
+        std::size_t offset = addressSize + tagsSize;
+        for (const char tag : tags) {
+            if (tag == 's') {
+                std::size_t length = 0;
+                const std::size_t stringSize = paddedStringSize(data, size, offset, &length);
+                if (stringSize == 0) return false;
+                built.addStringArg(std::string_view(data + offset, length));
+                characters += length;
+                offset += stringSize;
+                continue;
+            }
+            if (size - offset < wordSize) return false;
+            const std::uint32_t word = readBigEndian32(data + offset);
+            offset += wordSize;
+            if (tag == 'i') {
+                built.addIntArg(std::int32_t(word));
+            } else {
+                float value;
+                std::memcpy(&value, &word, sizeof value);
+                built.addFloatArg(value);
+            }
+        }
+        messages.push_back({std::move(built), ofxOscMessage::heldBytesOf(tags.size(), characters)});
+        return true;
+    }
+
+    const std::uint32_t senderAddress;
+    const int senderPort;
+    std::vector<ofxOscQueuedMessage>& messages;
+};
+}  // namespace
+
+ofxOscPacketOutcome ofxOscReadPacket(const char* data, std::size_t size,
+                                     std::uint32_t senderAddress, int senderPort,
+                                     std::vector<ofxOscQueuedMessage>& messages) {
+    ofxOscPacketOutcome outcome;
+    if (size == 0) return outcome;
+    if (size > ofxOscMaxPacketBytes) {
+        outcome.tooLarge = true;
+        return outcome;
+    }
+    const std::size_t before = messages.size();
+    Reader reader(senderAddress, senderPort, messages);
+    if (data == nullptr || !reader.element(data, size, 0)) {
+        // What was read before the fault goes with it: a datagram is taken whole or not at all.
+        messages.erase(messages.begin() + std::ptrdiff_t(before), messages.end());
+        outcome.malformed = true;
+        return outcome;
+    }
+    outcome.unsupported = reader.unsupported;
+    return outcome;
+}
