@@ -32,7 +32,7 @@ const char* typeName(ofxOscArgType type) {
 }  // namespace
 
 const ofxOscMessage::Argument* ofxOscMessage::argumentAt(int index, const char* reader) const {
-    if (index >= 0 && index < getNumArgs()) return &arguments[std::size_t(index)];
+    if (index >= 0 && index < getNumArgs()) return begin() + index;
     diagnose(ofNotice::argumentOutOfRange, reader, address,
              "index " + std::to_string(index) + " is out of range, " + address + " has " +
                  std::to_string(getNumArgs()) + " arguments");
@@ -40,10 +40,7 @@ const ofxOscMessage::Argument* ofxOscMessage::argumentAt(int index, const char* 
 }
 
 ofxOscArgType ofxOscMessage::typeOf(const Argument* argument) {
-    if (argument == nullptr) return OFXOSC_TYPE_NONE;
-    if (std::holds_alternative<std::int32_t>(*argument)) return OFXOSC_TYPE_INT32;
-    if (std::holds_alternative<float>(*argument)) return OFXOSC_TYPE_FLOAT;
-    return OFXOSC_TYPE_STRING;
+    return argument == nullptr ? OFXOSC_TYPE_NONE : argument->type;
 }
 
 ofxOscArgType ofxOscMessage::getArgType(int index) const {
@@ -55,13 +52,13 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
     const ofxOscArgType type = typeOf(argument);
     switch (type) {
         case OFXOSC_TYPE_INT32:
-            return std::get<std::int32_t>(*argument);
+            return argument->int32;
         case OFXOSC_TYPE_FLOAT:
             diagnose(ofNotice::argumentTruncated, "getArgAsInt32", address,
                      "warning: argument " + std::to_string(index) + " is a float, truncating it");
             // Senders put anything in a datagram: a float outside the int32 range takes the
             // nearest bound, and one that is not a number gives 0.
-            return ofTruncateToInt(std::get<float>(*argument));
+            return ofTruncateToInt(argument->float32);
         case OFXOSC_TYPE_STRING:
         case OFXOSC_TYPE_NONE:
             break;
@@ -77,11 +74,11 @@ float ofxOscMessage::getArgAsFloat(int index) const {
     const ofxOscArgType type = typeOf(argument);
     switch (type) {
         case OFXOSC_TYPE_FLOAT:
-            return std::get<float>(*argument);
+            return argument->float32;
         case OFXOSC_TYPE_INT32:
             diagnose(ofNotice::argumentConverted, "getArgAsFloat", address,
                      "warning: argument " + std::to_string(index) + " is an int32, converting it");
-            return float(std::get<std::int32_t>(*argument));
+            return float(argument->int32);
         case OFXOSC_TYPE_STRING:
         case OFXOSC_TYPE_NONE:
             break;
@@ -95,7 +92,7 @@ float ofxOscMessage::getArgAsFloat(int index) const {
 std::string ofxOscMessage::getArgAsString(int index) const {
     const Argument* argument = argumentAt(index, "getArgAsString");
     const ofxOscArgType type = typeOf(argument);
-    if (type == OFXOSC_TYPE_STRING) return std::get<std::string>(*argument);
+    if (type == OFXOSC_TYPE_STRING) return textOf(*argument);
     diagnose(ofNotice::argumentNotAString, "getArgAsString", address,
              "error: argument " + std::to_string(index) + " is " + typeName(type) +
                  ", not a string; reading \"\"");
@@ -128,13 +125,49 @@ void ofxOscMessage::copy(const ofxOscMessage& other) {
     address = other.address;
     remoteAddress = other.remoteAddress;
     remotePort = other.remotePort;
-    arguments.insert(arguments.end(), other.arguments.begin(), other.arguments.end());
+    const std::uint32_t textsBefore = std::uint32_t(texts.size());
+    texts += other.texts;
+    for (std::uint32_t i = 0; i < other.count; ++i) {
+        Argument argument = other.begin()[i];
+        if (argument.type == OFXOSC_TYPE_STRING) argument.text.offset += textsBefore;
+        append(argument);
+    }
+}
+
+void ofxOscMessage::append(const Argument& argument) {
+    if (count < inlineArguments) {
+        held[count++] = argument;
+        return;
+    }
+    if (count == inlineArguments) spilled.assign(held, held + inlineArguments);
+    spilled.push_back(argument);
+    ++count;
+}
+
+void ofxOscMessage::addIntArg(std::int32_t value) {
+    Argument argument{OFXOSC_TYPE_INT32, {}};
+    argument.int32 = value;
+    append(argument);
+}
+
+void ofxOscMessage::addFloatArg(float value) {
+    Argument argument{OFXOSC_TYPE_FLOAT, {}};
+    argument.float32 = value;
+    append(argument);
+}
+
+void ofxOscMessage::addStringArg(std::string_view value) {
+    Argument argument{OFXOSC_TYPE_STRING, {}};
+    argument.text = {std::uint32_t(texts.size()), std::uint32_t(value.size())};
+    texts += value;
+    append(argument);
+}
+
+void ofxOscMessage::reserveArgs(std::size_t arguments, std::size_t characters) {
+    if (arguments > inlineArguments) spilled.reserve(arguments);
+    texts.reserve(characters);
 }
 
 std::size_t ofxOscMessage::heldBytes() const {
-    std::size_t characters = address.size();
-    for (const Argument& argument : arguments) {
-        if (const auto* text = std::get_if<std::string>(&argument)) characters += text->size();
-    }
-    return heldBytesOf(arguments.size(), characters);
+    return heldBytesOf(count, address.size() + texts.size());
 }

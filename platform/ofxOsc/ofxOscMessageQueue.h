@@ -7,18 +7,17 @@
 
 #include "ofxOscMessage.h"
 
-//! The most messages the queue holds, and so the most one frame's drain takes. A tracker sends
-//! about 2 000 a second (60 bundles of 32 cursors with their "alive" and "fseq"), so that this
-//! holds a second of it: a frame stalled for a moment loses nothing. A flood meets it in a
-//! few milliseconds, and the frame that drains it then adds at most five particles a message:
-//! frames go on, where a bound of 50 000 let one frame take seconds and hundreds of MiB.
-constexpr std::size_t ofxOscMaxQueuedMessages = 2048;
+//! The most messages the queue holds: some eight seconds of a tracker's stream (60 bundles a
+//! second of 32 cursors with their "alive" and "fseq", about 2 000 messages), so that frames
+//! that stall for a moment lose nothing. Past it the receive thread leaves datagrams in the
+//! socket's buffer until the queue has room again.
+constexpr std::size_t ofxOscMaxQueuedMessages = 16384;
 
 //! The most memory the queued messages may hold, as ofxOscMessage::heldBytes counts it: each
-//! message itself, its argument records and its characters. A tracker's 2048 messages take
-//! about 1 MiB, so only a flood of large messages (4 KiB datagrams of 800 int32s hold 32 KiB
-//! each) reaches this bound before the count's.
-constexpr std::size_t ofxOscMaxQueuedBytes = std::size_t(4) << 20;
+//! message itself, its argument records and its characters. A tracker's 16 384 messages take
+//! about 6 MiB, so only large messages (4 KiB datagrams of 800 int32s hold 10 KiB each) reach
+//! this bound before the count's.
+constexpr std::size_t ofxOscMaxQueuedBytes = std::size_t(16) << 20;
 
 //! A message on its way into the queue, with the memory it holds (ofxOscMessage::heldBytes)
 //! worked out where it was built.

@@ -237,9 +237,10 @@ STREAM_SEEDS = {
     "backlog-cursors-and-tilts-from-two-senders":
         datagram(mixed_bundle) + again(17) + datagram(mixed_bundle, 3) + again(9)
         + FRAME + FRAME,
-    "full-bare-messages": datagram(bare_bundle) + again(249) + FRAME
+    # Updates enough to take the full queue a frame's share at a time.
+    "full-bare-messages": datagram(bare_bundle) + again(249) + FRAME * 9
         + datagram(tuio_set(1, 0.5, 0.5)) + FRAME,
-    "full-cursors": datagram(cursor_bundle) + again(249) + again(249) + again(249) + FRAME
+    "full-cursors": datagram(cursor_bundle) + again(249) + again(249) + again(249) + FRAME * 9
         + datagram(tuio_set(1, 0.5, 0.5)) + FRAME,
     "leftover-backlog-at-the-end":
         datagram(cursor_bundle) + again(49) + FRAME + again(49),

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "osc_packets.h"
+#include "ofxOscMessageQueue.h"
 #include "osc_stream_target.h"
+#include "testApp.h"
 #include "replay_inputs.h"
 
 namespace {
@@ -149,7 +151,7 @@ TEST(FuzzStream, TheSceneCarriesOverFromDatagramToDatagramAndFrameToFrame) {
     EXPECT_EQ(outcome.clears, 0);
 }
 
-TEST(FuzzStream, AFullQueueDropsTheRestAndOneUpdateTakesEveryMessageItKept) {
+TEST(FuzzStream, AFullQueueDropsTheRestAndUpdatesTakeEveryMessageItKeptAFramesShareEach) {
     std::size_t perDatagram = 0;
     const std::string dense = fullBundleOfCursors(&perDatagram);
     ASSERT_GT(perDatagram, 60u);
@@ -159,7 +161,8 @@ TEST(FuzzStream, AFullQueueDropsTheRestAndOneUpdateTakesEveryMessageItKept) {
     for (int i = 0; i < repeats; ++i) input += again(249);
     const std::size_t sent = perDatagram * (1 + 249 * repeats);
     ASSERT_LE(dense.size() * (1 + 249 * repeats), oscStreamByteBudget);
-    input += update;
+    const int updates = int(ofxOscMaxQueuedMessages / oscMessagesPerFrame);
+    for (int i = 0; i < updates; ++i) input += update;
     // Once drained, the queue takes messages again.
     input += datagram(tuioSet(1, 0.25f, 0.25f)) + frame;
 
@@ -169,10 +172,12 @@ TEST(FuzzStream, AFullQueueDropsTheRestAndOneUpdateTakesEveryMessageItKept) {
     EXPECT_GT(outcome.messagesDropped, 0u);
     EXPECT_GT(outcome.largestBacklog, 2000u);
     EXPECT_EQ(outcome.largestBacklog + outcome.messagesDropped, sent);
+    EXPECT_EQ(outcome.largestBacklog, ofxOscMaxQueuedMessages);
     EXPECT_EQ(outcome.messagesDrained, outcome.largestBacklog + 1);
-    // Every message the queue kept was a cursor, laid in the one update before the clear.
-    EXPECT_EQ(outcome.longestTrail, outcome.largestBacklog);
-    EXPECT_EQ(outcome.clears, 1);
+    // Every message the queue kept was a cursor, a frame's share laid in each update before
+    // its clear.
+    EXPECT_EQ(outcome.longestTrail, oscMessagesPerFrame);
+    EXPECT_EQ(outcome.clears, updates);
     EXPECT_EQ(outcome.trailPoints, 1u);
     EXPECT_EQ(outcome.messagesLeft, 0u);
 }

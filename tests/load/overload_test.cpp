@@ -140,7 +140,7 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     EXPECT_EQ(receiver.getNumDroppedMessages(), 25u);
     // Said at once; the rest of the burst waits for a second to have passed.
     EXPECT_EQ(said.substr(0, said.find('\n') + 1),
-              "ofxOscReceiver: queue full at 2048 messages, dropped 5 messages\n");
+              "ofxOscReceiver: queue full at 16384 messages, dropped 5 messages\n");
     if (withinTheSecond) {
         EXPECT_EQ(linesWith(said, "\n"), 1u);
     }
@@ -153,7 +153,7 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     feed(receiver, packet);
     said = testing::internal::GetCapturedStderr();
     if (withinTheSecond) {
-        EXPECT_EQ(said, "ofxOscReceiver: queue full at 2048 messages, dropped 20 messages\n");
+        EXPECT_EQ(said, "ofxOscReceiver: queue full at 16384 messages, dropped 20 messages\n");
     }
     // It found the room that the take made.
     EXPECT_EQ(receiver.getNumWaitingMessages(), ofxOscMaxQueuedMessages);
@@ -203,10 +203,14 @@ TEST_F(QueueBound, ADrainMakesRoomAgain) {
     EXPECT_EQ(linesWith(said, "dropped"), 1u);
     EXPECT_EQ(app.receiver.getNumDroppedMessages(), 100u);
 
-    testing::internal::CaptureStdout();
-    app.update();
-    const std::string echoed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(linesWith(echoed, "\n"), ofxOscMaxQueuedMessages);
+    // A frame's share an update, in order.
+    for (std::size_t taken = 0; taken < ofxOscMaxQueuedMessages; taken += oscMessagesPerFrame) {
+        testing::internal::CaptureStdout();
+        app.update();
+        const std::string echoed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(linesWith(echoed, "\n"), oscMessagesPerFrame);
+        EXPECT_EQ(app.q, float(taken + oscMessagesPerFrame - 1));
+    }
     // The last one kept is the last one that found room.
     EXPECT_EQ(app.q, float(ofxOscMaxQueuedMessages - 1));
     feed(app.receiver, accelerometer(-1));

@@ -142,10 +142,10 @@ TEST(OscQueue, AMessageThatFillsTheByteBoundExactlyIsKeptAndOneByteMoreIsDropped
 }
 
 TEST(OscQueue, AFloodOfLongStringsReachesTheByteBoundLongBeforeTheCount) {
-    // Strings as long as a datagram allows, some 1 000 of which fill the bound; a flood of
+    // Strings as long as a datagram allows, some 4 000 of which fill the bound; a flood of
     // int32s would pass the same test with the strings left out of the count.
     const std::size_t length = 4000;
-    const std::size_t offered = 2000;
+    const std::size_t offered = 6000;
     ASSERT_LT(offered, ofxOscMaxQueuedMessages);
     ASSERT_GT(offered * length, ofxOscMaxQueuedBytes);
     ofxOscMessageQueue queue;
@@ -181,9 +181,9 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
     const IpEndpointName sender(127, 0, 0, 1, 50000);
     ofxOscReceiver receiver;
     const std::size_t heapBefore = heapInUse();
-    // Each holds some 32 KiB: about 130 fit, so 200 go past the bound and stay far below the
-    // count's.
-    const std::size_t offered = 200;
+    // Each holds some 10 KiB: about 1 700 fit, so 2 500 go past the bound and stay far below
+    // the count's.
+    const std::size_t offered = 2500;
     testing::internal::CaptureStderr();
     for (std::size_t i = 0; i < offered; ++i) {
         receiver.takePacket(datagram.data(), datagram.size(), sender);
@@ -200,7 +200,7 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
         EXPECT_GT(heapAfter - heapBefore, ofxOscMaxQueuedBytes - ofxOscMaxQueuedBytes / 16);
     }
     EXPECT_EQ(said.substr(0, said.find('\n') + 1),
-              "ofxOscReceiver: queue full at 4 MiB, dropped 1 message\n");
+              "ofxOscReceiver: queue full at 16 MiB, dropped 1 message\n");
 
     // Every message taken gives its bytes back: the queue fills as far again.
     ofxOscMessage m;
