@@ -3,6 +3,7 @@
 #include <ip/IpEndpointName.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <string>
@@ -14,7 +15,14 @@
 #include "ofxOscPacket.h"
 #include "ofxOscUdpSocket.h"
 
-ofxOscReceiver::ofxOscReceiver() = default;
+namespace {
+std::string nextReportScope() {
+    static std::atomic<unsigned> made{0};
+    return "receiver " + std::to_string(++made);
+}
+}  // namespace
+
+ofxOscReceiver::ofxOscReceiver() : reportScope(nextReportScope()) {}
 
 ofxOscReceiver::~ofxOscReceiver() {
     ofContract(!onReceiveThread(), "~ofxOscReceiver: not on the receive thread");
@@ -55,7 +63,7 @@ bool ofxOscReceiver::onReceiveThread() const {
 }
 
 void ofxOscReceiver::ignore(const ofxOscMessage& message) {
-    ofReport(ofNotice::ignoredAddress, message.getAddress());
+    ofReport(ofNotice::ignoredAddress, message.getAddress(), 1, reportScope);
 }
 
 void ofxOscReceiver::takePacket(const char* data, std::size_t size, const IpEndpointName& sender) {
@@ -71,12 +79,12 @@ void ofxOscReceiver::take(const char* data, std::size_t size, std::uint32_t addr
                           bool holdWhatDoesNotFit) {
     const ofxOscPacketOutcome outcome = ofxOscReadPacket(data, size, address, port, parsed);
     if (outcome.tooLarge) {
-        ofReport(ofNotice::datagramTooLarge, std::to_string(ofxOscMaxPacketBytes));
+        ofReport(ofNotice::datagramTooLarge, std::to_string(ofxOscMaxPacketBytes), 1, reportScope);
     } else if (outcome.malformed) {
-        ofReport(ofNotice::malformedPacket);
+        ofReport(ofNotice::malformedPacket, {}, 1, reportScope);
     } else if (outcome.unsupported > 0) {
         droppedMessages += outcome.unsupported;
-        ofReport(ofNotice::unsupportedArgument, {}, outcome.unsupported);
+        ofReport(ofNotice::unsupportedArgument, {}, outcome.unsupported, reportScope);
     }
     queueRead(holdWhatDoesNotFit);
 }
@@ -89,9 +97,11 @@ bool ofxOscReceiver::queueRead(bool holdWhatDoesNotFit) {
     parsed.clear();
     droppedMessages += dropped;
     if (refusal == ofxOscRefusal::fullByBytes) {
-        ofReport(ofNotice::queueFullByBytes, std::to_string(ofxOscMaxQueuedBytes >> 20), dropped);
+        ofReport(ofNotice::queueFullByBytes, std::to_string(ofxOscMaxQueuedBytes >> 20), dropped,
+                 reportScope);
     } else {
-        ofReport(ofNotice::queueFullByCount, std::to_string(ofxOscMaxQueuedMessages), dropped);
+        ofReport(ofNotice::queueFullByCount, std::to_string(ofxOscMaxQueuedMessages), dropped,
+                 reportScope);
     }
     return true;
 }
@@ -134,14 +144,14 @@ void ofxOscReceiver::receiveUntilStopped() {
     } catch (const std::exception& failure) {
         // The wait itself failed ("poll failed"): nothing more can arrive, but the program
         // goes on without remote input. The thread ends here, so this is said once.
-        ofReport(ofNotice::receiveEnded, ofTrimTrailingNewlines(failure.what()));
+        ofReport(ofNotice::receiveEnded, ofTrimTrailingNewlines(failure.what()), 1, reportScope);
     }
 }
 
 void ofxOscReceiver::countKernelDrops() {
     if (const auto drops = socket->kernelDrops()) {
         // Unsigned: a count that wrapped past 2^32 still gives the drops since.
-        ofReport(ofNotice::receiveBufferFull, {}, *drops - kernelDropsSeen);
+        ofReport(ofNotice::receiveBufferFull, {}, *drops - kernelDropsSeen, reportScope);
         kernelDropsSeen = *drops;
     }
 }

@@ -63,6 +63,9 @@ private:
     //! thread once it has ended.
     void countKernelDrops();
 
+    // What it says is counted for this receiver alone, as a process with several (a test
+    // binary, say) needs: one receiver's drops do not silence another's.
+    const std::string reportScope;
     ofxOscMessageQueue queue;
     std::unique_ptr<ofxOscUdpSocket> socket;
     std::thread receiveThread;

@@ -50,7 +50,8 @@ const Words table[] = {
     {receiver, "queue full at %s MiB", "dropped", "message"},
     {receiver, "socket receive buffer full", "dropped", "datagram"},
     {receiver, "%s; no more OSC messages will be received", nullptr, nullptr},
-    {receiver, "%s is not acted on", "ignored", "message", Rule::firstAndTotalAtExit},
+    // Quoted, so that an empty address or a trailing space shows.
+    {receiver, "\"%s\" is not acted on", "ignored", "message", Rule::firstAndTotalAtExit},
     {getter, "%s", "", "time"},
     {getter, "%s", "", "time"},
     {getter, "%s", "", "time"},
@@ -69,9 +70,9 @@ const Words table[] = {
 static_assert(sizeof table / sizeof table[0] == std::size_t(ofNotice::errorLost) + 1,
               "a line of words for every notice");
 
-// Subjects come from the network (addresses, getters' lines naming them): past this many, a
-// new one is counted with the others of its kind that came too late, under no subject.
-constexpr std::size_t mostSubjects = 1024;
+// Subjects and scopes come from the network (addresses, getters' lines naming them): past this
+// many of their characters, a new one is counted with the others of its kind that came too late.
+constexpr std::size_t mostKeyCharacters = std::size_t(1) << 20;
 
 class Reporter {
 public:
@@ -126,10 +127,17 @@ private:
     void count_(ofNotice notice, std::string_view subject, std::string_view scope,
                 std::size_t count) {
         Key key{notice, std::string(subject), std::string(scope)};
-        if (tallies.size() >= mostSubjects && tallies.count(key) == 0) {
-            key = {notice, "others that came too late for a line of their own", ""};
+        auto tally = tallies.find(key);
+        if (tally == tallies.end()) {
+            const std::size_t characters = key.subject.size() + key.scope.size();
+            if (keyCharacters + characters > mostKeyCharacters) {
+                key = {notice, "others that came too late for a line of their own", ""};
+            } else {
+                keyCharacters += characters;
+            }
+            tally = tallies.try_emplace(key).first;
         }
-        tallies[key].add(count);
+        tally->second.add(count);
         unsaid.store(true, std::memory_order_relaxed);
     }
 
@@ -234,6 +242,7 @@ private:
     std::mutex mutex;
     std::string name;
     std::map<Key, ofOncePerSecond> tallies;
+    std::size_t keyCharacters = 0;
     Seen seen[2];
 };
 

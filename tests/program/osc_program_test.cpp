@@ -143,7 +143,8 @@ TEST_F(RemoteControl, EchoesWhatOscsendSendsAndDrawsDiscsAtTheCursor) {
     ASSERT_EQ(oscsend("/msaremote/accelerometer fff 0.5 0.1234567 0.00001"), 0);
     ASSERT_TRUE(program.waitForOutput("0.5 0.123457 1e-05\n", 20)) << program.standardOutput();
     EXPECT_EQ(program.standardOutput(), startLine + "7 0.5 0.25\n0.5 0.123457 1e-05\n");
-    EXPECT_EQ(program.standardError(), "ofxOscReceiver: /tuio/2dcur is not acted on, ignored 1 message\n");
+    EXPECT_EQ(program.standardError(),
+              "ofxOscReceiver: \"/tuio/2dcur\" is not acted on, ignored 1 message\n");
 }
 
 TEST_F(RemoteControl, AClearFromTheNetworkClearsTheSceneAsAPressDoes) {

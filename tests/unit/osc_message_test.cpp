@@ -109,11 +109,15 @@ TEST(OscMessage, DiagnosticsNotYetSaidAreSaidAtExit) {
     for (int i = 0; i < 3; ++i) m.getArgAsInt32(1);
     const std::string whileReading = testing::internal::GetCapturedStderr();
     EXPECT_EQ(whileReading, line + ", 1 time\n");
+    // What other tests in this process left is said too.
     testing::internal::CaptureStderr();
     ofReportWhatIsLeft();
-    ofReportWhatIsLeft();
     const std::string atExit = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(atExit, line + ", 2 times\n");
+    EXPECT_NE(atExit.find(line + ", 2 times\n"), std::string::npos) << atExit;
+    testing::internal::CaptureStderr();
+    ofReportWhatIsLeft();
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(again.find(line), std::string::npos) << "said twice: " << again;
 }
 
 TEST(OscMessage, AFloatBeyondTheInt32RangeOrNotANumberReadsAsTheBoundOrZero) {

@@ -1,5 +1,6 @@
 // The receiver over real UDP datagrams on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <ip/IpEndpointName.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -174,6 +175,20 @@ TEST(ReceiverStart, StopsCleanlyEvenRightAfterItStarted) {
     }
     const oscudp::Socket again(port);
     EXPECT_TRUE(again.isBound());
+}
+
+// The contracts the header states, checked in the test and sanitizer builds: a second feeder
+// beside the running receive thread ends the process, saying which contract it broke.
+TEST(ReceiverContract, FeedingBytesWhileListeningEndsTheProcessWithTheContract) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string bytes = oscpackets::message("/x", "i", oscpackets::i32(1));
+    EXPECT_DEATH(
+        {
+            ofxOscReceiver receiver;
+            receiver.setup(oscudp::freePort());
+            receiver.takePacket(bytes.data(), bytes.size(), IpEndpointName(127, 0, 0, 1, 9));
+        },
+        "contract broken: ofxOscReceiver::takePacket: not while listening");
 }
 
 TEST(ReceiverStart, APortAlreadyTakenFailsWithTheReason) {
