@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <string>
+#include <type_traits>
 
 #include "ofReporter.h"
 #include "ofUtils.h"
@@ -47,47 +48,40 @@ ofxOscArgType ofxOscMessage::getArgType(int index) const {
     return typeOf(argumentAt(index, "getArgType"));
 }
 
-std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
-    const Argument* argument = argumentAt(index, "getArgAsInt32");
+// The one reading of a number: the type asked for as it is, the other number type converted
+// with a warning, anything else 0 with an error.
+template <typename Number>
+Number ofxOscMessage::numberAt(int index, const char* reader) const {
+    constexpr bool asInt32 = std::is_same_v<Number, std::int32_t>;
+    const Argument* argument = argumentAt(index, reader);
     const ofxOscArgType type = typeOf(argument);
-    switch (type) {
-        case OFXOSC_TYPE_INT32:
-            return argument->int32;
-        case OFXOSC_TYPE_FLOAT:
-            diagnose(ofNotice::argumentTruncated, "getArgAsInt32", address,
-                     "warning: argument " + std::to_string(index) + " is a float, truncating it");
+    if (type == (asInt32 ? OFXOSC_TYPE_INT32 : OFXOSC_TYPE_FLOAT)) {
+        return asInt32 ? Number(argument->int32) : Number(argument->float32);
+    }
+    const std::string which = "argument " + std::to_string(index);
+    if constexpr (asInt32) {
+        if (type == OFXOSC_TYPE_FLOAT) {
+            diagnose(ofNotice::argumentTruncated, reader, address,
+                     "warning: " + which + " is a float, truncating it");
             // Senders put anything in a datagram: a float outside the int32 range takes the
             // nearest bound, and one that is not a number gives 0.
             return ofTruncateToInt(argument->float32);
-        case OFXOSC_TYPE_STRING:
-        case OFXOSC_TYPE_NONE:
-            break;
+        }
+    } else if (type == OFXOSC_TYPE_INT32) {
+        diagnose(ofNotice::argumentConverted, reader, address,
+                 "warning: " + which + " is an int32, converting it");
+        return float(argument->int32);
     }
-    diagnose(ofNotice::argumentNotANumber, "getArgAsInt32", address,
-             "error: argument " + std::to_string(index) + " is " + typeName(type) +
-                 ", not a number; reading 0");
+    diagnose(ofNotice::argumentNotANumber, reader, address,
+             "error: " + which + " is " + typeName(type) + ", not a number; reading 0");
     return 0;
 }
 
-float ofxOscMessage::getArgAsFloat(int index) const {
-    const Argument* argument = argumentAt(index, "getArgAsFloat");
-    const ofxOscArgType type = typeOf(argument);
-    switch (type) {
-        case OFXOSC_TYPE_FLOAT:
-            return argument->float32;
-        case OFXOSC_TYPE_INT32:
-            diagnose(ofNotice::argumentConverted, "getArgAsFloat", address,
-                     "warning: argument " + std::to_string(index) + " is an int32, converting it");
-            return float(argument->int32);
-        case OFXOSC_TYPE_STRING:
-        case OFXOSC_TYPE_NONE:
-            break;
-    }
-    diagnose(ofNotice::argumentNotANumber, "getArgAsFloat", address,
-             "error: argument " + std::to_string(index) + " is " + typeName(type) +
-                 ", not a number; reading 0");
-    return 0;
+std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
+    return numberAt<std::int32_t>(index, "getArgAsInt32");
 }
+
+float ofxOscMessage::getArgAsFloat(int index) const { return numberAt<float>(index, "getArgAsFloat"); }
 
 std::string ofxOscMessage::getArgAsString(int index) const {
     const Argument* argument = argumentAt(index, "getArgAsString");

@@ -104,6 +104,9 @@ private:
     static ofxOscArgType typeOf(const Argument* argument);
     //! The argument at index, or null, with the out-of-range notice, past the last one.
     const Argument* argumentAt(int index, const char* reader) const;
+    //! The argument at index read as Number (int32 or float), for reader.
+    template <typename Number>
+    Number numberAt(int index, const char* reader) const;
     const Argument* begin() const { return count > inlineArguments ? spilled.data() : held; }
     void append(const Argument& argument);
     std::string textOf(const Argument& argument) const {

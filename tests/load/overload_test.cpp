@@ -22,6 +22,7 @@
 #include "ofxOscMessageQueue.h"
 #include "osc_packets.h"
 #include "osc_udp.h"
+#include "text_counts.h"
 #include "testApp.h"
 
 namespace {
@@ -40,11 +41,7 @@ std::string accelerometer(float q) {
 }
 
 std::size_t linesWith(const std::string& text, const std::string& word) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        ++count;
-    }
-    return count;
+    return textcounts::occurrences(text, word);
 }
 
 // Every descriptor of this process and what it refers to.

@@ -16,6 +16,7 @@
 
 #include "osc_packets.h"
 #include "osc_udp.h"
+#include "text_counts.h"
 #include "probe.h"
 #include "shell_run.h"
 #include "disc_checks.h"
@@ -47,14 +48,7 @@ bool waitForError(const ProgramRun& program, const std::string& text, double sec
     return true;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& wanted) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(wanted); at != std::string::npos;
-         at = text.find(wanted, at + 1)) {
-        ++count;
-    }
-    return count;
-}
+using textcounts::occurrences;
 
 //! The fields of the row of /proc/net/udp for the UDP socket bound on port; none when no
 //! socket is bound there.

@@ -27,6 +27,7 @@
 #include "osc_packets.h"
 #include "osc_udp.h"
 #include "shell_run.h"
+#include "text_counts.h"
 #include "xsession.h"
 
 using xsession::orange;
@@ -81,11 +82,7 @@ private:
 };
 
 int count(const std::string& text, const std::string& part) {
-    int found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
+    return int(textcounts::occurrences(text, part));
 }
 
 // The counts said after each "prefix" in text, added up.

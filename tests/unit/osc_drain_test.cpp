@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "null_window.h"
 #include "ofAppRunner.h"
 #include "ofFrameCycle.h"
 #include "osc_packets.h"
@@ -379,23 +380,11 @@ public:
     int updates = 0;
 };
 
-class ExitRecordingWindow : public ofAppBaseWindow {
-public:
-    void setupOpenGL(ofFrameCycle&, int, int, int) override {}
-    void initializeWindow() override {}
-    void runAppViaInfiniteLoop() override {}
-    void requestFullScreen() override {}
-    void postRedisplay() override {}
-    void swapBuffers() override {}
-    void exitProcess(int status) override { exitStatus = status; }
-    int exitStatus = -1;
-};
-
 TEST(FailedStart, SaysWhyOnOneLineAndEndsWithAFailureStatusBeforeAnyUpdate) {
     FailingStartApp app;
     ofRunnerState state;
     state.app = &app;
-    ExitRecordingWindow window;
+    NullWindow window;
     ofFrameCycle cycle(state, window);
     testing::internal::CaptureStderr();
     cycle.start();

@@ -22,6 +22,7 @@
 #include "ofxOscReceiver.h"
 #include "osc_packets.h"
 #include "osc_udp.h"
+#include "text_counts.h"
 
 using namespace oscpackets;
 
@@ -263,7 +264,8 @@ TEST(ReceiverWait, AFailedWaitIsSaidOnceAndTheReceiverStillShutsDown) {
     }
     EXPECT_FALSE(receiver->hasWaitingMessages());
     receiver.reset();
-    EXPECT_EQ(readErrors(), said);
+    // Once; what other tests in this process left unsaid may come with it.
+    EXPECT_EQ(textcounts::occurrences(readErrors(), said), 1u) << readErrors();
 
     dup2(savedStderr, 2);
     close(savedStderr);
