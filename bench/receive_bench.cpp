@@ -629,8 +629,11 @@ int main(int argc, char** argv) {
             benchsummary::row(prefix + label, rate(figure), "raw " + rate(raw),
                               benchsummary::times(figure / raw), "report", "-");
         }
+        // Ours queues every message as a value the main thread owns; bare oscpack hands each
+        // to a callback and keeps nothing, and still ours must keep up with it.
         benchsummary::row(prefix + "ours vs oscpack", rate(ours), "oscpack " + rate(oscpack),
-                          benchsummary::times(ours / oscpack), "report", "-");
+                          benchsummary::times(ours / oscpack), ">= 1x",
+                          benchsummary::yesNo(ours >= oscpack));
         if (most.count("liblo")) {
             const double liblo = median(most["liblo"]);
             benchsummary::row(prefix + "ours vs liblo", rate(ours), "liblo " + rate(liblo),
