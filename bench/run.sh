@@ -46,7 +46,7 @@ fi
 [ -x "$reference/build/embertrail" ] &&
     export EMBERTRAIL_FLOOD_REFERENCE="$(cd "$reference/build" && pwd)/embertrail"
 # UDP port 12345, in a network namespace of its own where one can be made.
-if unshare -n true 2>/dev/null; then
+if [ -x "$bench/flood_bench" ] && unshare -n true 2>/dev/null; then
     echo
     echo "== flood_bench"
     unshare -n sh -c "ip link set lo up && exec '$bench/flood_bench'" ||
