@@ -239,6 +239,24 @@ TEST(RemoteControlStart, APortAlreadyTakenEndsItWithTheReasonBeforeAnyFrame) {
               "unable to bind udp socket on port 12345: Address already in use\n");
 }
 
+// A tracker that speaks another profile or version is told at once, one line an address however
+// long it goes on, and how many came is said as the program ends.
+TEST_F(RemoteControl, EachAddressNotActedOnIsSaidOnceAndCountedAtExit) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(oscsend("/tuio2/ptr siiffffff set 1 0 0.5 0.5 0 0 0 0"), 0);
+    ASSERT_EQ(oscsend("/tuio/2Dobj sii set 1 2"), 0);
+    ASSERT_EQ(oscsend("/msaremote/accelerometer fff 0.25 0 0"), 0);
+    ASSERT_TRUE(program.waitForOutput("0.25 0 0\n", 20)) << program.standardOutput();
+    const std::string first = "ofxOscReceiver: \"/tuio2/ptr\" is not acted on, ignored 1 message\n"
+                              "ofxOscReceiver: \"/tuio/2Dobj\" is not acted on, ignored 1 message\n";
+    EXPECT_EQ(program.standardError(), first);
+    ASSERT_EQ(session.shell("xdotool key Escape"), 0);
+    const std::optional<int> status = program.waitForExit(20);
+    ASSERT_TRUE(status) << "Escape did not end the program";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(program.standardError(),
+              first + "ofxOscReceiver: \"/tuio2/ptr\" is not acted on, ignored 3 messages\n");
+}
+
 TEST_F(RemoteControl, DatagramsTheKernelDropsWhileItIsStoppedAreSaidWithTheKernelsCount) {
     // The 4 MiB asked for, or what the kernel allows; it counts its own overhead twice.
     EXPECT_EQ(receiveBufferOnPort(oscPort), 2 * std::min(rmemMax(), 4L << 20));
