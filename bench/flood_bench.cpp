@@ -135,7 +135,8 @@ Figures underFlood(const std::string& binary, const std::vector<std::string>& ar
             lastFrames = now;
             lastFrameSeen = Clock::now();
         }
-        figures.peakMegabytes = std::max(figures.peakMegabytes, megabytesOf(program.pid(), "VmRSS"));
+        figures.peakMegabytes =
+            std::max(figures.peakMegabytes, megabytesOf(program.pid(), "VmRSS"));
     }
     figures.longestGap = std::max(figures.longestGap, secondsSince(lastFrameSeen));
     figures.framesPerSecond = double(probe.frames() - framesBefore) / secondsSince(start);
@@ -186,7 +187,8 @@ void trackerStream(const std::string& binary) {
         add(message("/tuio/2Dcur", "si", str("fseq") + i32(frame + 1)));
         sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                sizeof to);
-        std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 * (frame + 1) / rate));
+        std::this_thread::sleep_until(start +
+                                      std::chrono::microseconds(1000000 * (frame + 1) / rate));
     }
     close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -206,8 +208,9 @@ int main() {
 
     const Figures bundles = underFlood(ours, {"--max-trail", "2000"}, bundleFlood());
     print("bundle flood, --max-trail 2000", ours, bundles);
-    benchsummary::row("bundle flood: longest gap between frames", benchsummary::duration(bundles.longestGap),
-                      "-", "-", "<= 0.5 s", benchsummary::yesNo(bundles.longestGap <= 0.5));
+    benchsummary::row("bundle flood: longest gap between frames",
+                      benchsummary::duration(bundles.longestGap), "-", "-", "<= 0.5 s",
+                      benchsummary::yesNo(bundles.longestGap <= 0.5));
     benchsummary::row("bundle flood: peak RSS, --max-trail 2000",
                       benchsummary::figure(bundles.peakMegabytes, "MiB"), "-", "-", "< 300 MiB",
                       benchsummary::yesNo(bundles.peakMegabytes < 300));

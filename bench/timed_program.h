@@ -123,8 +123,8 @@ public:
         const std::ptrdiff_t last = std::min(size - 1, index + 10);
         std::vector<double> intervals;
         for (std::ptrdiff_t i = first; i <= last; ++i) {
-            intervals.push_back(
-                double(swapTimes[std::size_t(i)] - swapTimes[std::size_t(i - 1)]) * 1e-9);
+            intervals.push_back(double(swapTimes[std::size_t(i)] - swapTimes[std::size_t(i - 1)]) *
+                                1e-9);
         }
         return intervals.empty() ? -1 : statistics::median(intervals);
     }

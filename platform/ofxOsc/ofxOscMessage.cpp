@@ -81,7 +81,9 @@ std::int32_t ofxOscMessage::getArgAsInt32(int index) const {
     return numberAt<std::int32_t>(index, "getArgAsInt32");
 }
 
-float ofxOscMessage::getArgAsFloat(int index) const { return numberAt<float>(index, "getArgAsFloat"); }
+float ofxOscMessage::getArgAsFloat(int index) const {
+    return numberAt<float>(index, "getArgAsFloat");
+}
 
 std::string ofxOscMessage::getArgAsString(int index) const {
     const Argument* argument = argumentAt(index, "getArgAsString");

@@ -80,8 +80,8 @@ public:
     //! What heldBytes gives for a message with this many arguments and characters in its
     //! address and its strings: for a reader that counts them as it builds the message.
     static std::size_t heldBytesOf(std::size_t arguments, std::size_t characters) {
-        return sizeof(ofxOscMessage) + (arguments > inlineArguments ? arguments : 0) * sizeof(Argument) +
-               characters;
+        return sizeof(ofxOscMessage) +
+               (arguments > inlineArguments ? arguments : 0) * sizeof(Argument) + characters;
     }
 
 private:

@@ -115,7 +115,8 @@ private:
         std::string subject;
         std::string scope;
         bool operator<(const Key& other) const {
-            return std::tie(notice, subject, scope) < std::tie(other.notice, other.subject, other.scope);
+            return std::tie(notice, subject, scope) <
+                   std::tie(other.notice, other.subject, other.scope);
         }
     };
     struct Line {
@@ -170,7 +171,8 @@ private:
                 count_(ofNotice::outputFailing, std::strerror(now.failure), {}, 1);
             }
             if (output && now.gone != 0 && !before.gone) {
-                count_(now.gone == EPIPE ? ofNotice::outputGone : ofNotice::outputClosed, {}, {}, 1);
+                count_(now.gone == EPIPE ? ofNotice::outputGone : ofNotice::outputClosed, {}, {},
+                       1);
             }
             if (now.dropped != before.dropped) {
                 count_(output ? ofNotice::outputNotRead : ofNotice::errorNotRead, {}, {},
@@ -268,8 +270,8 @@ void ofReportWhatIsLeft() { reporter().due(true); }
 
 void ofContractBroken(const char* contract, const char* file, int line) {
     // Straight to the descriptor: the writer's lock may be what the broken caller holds.
-    const std::string text = std::string(file) + ":" + std::to_string(line) +
-                             ": contract broken: " + contract + "\n";
+    const std::string text =
+        std::string(file) + ":" + std::to_string(line) + ": contract broken: " + contract + "\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
     std::abort();
 }

@@ -187,9 +187,7 @@ bool ofWriteReportLine(std::string_view text) {
     return writer().write(ofStandardStream::error, text, false);
 }
 
-ofUnwrittenLines ofGetUnwrittenLines(ofStandardStream stream) {
-    return writer().unwritten(stream);
-}
+ofUnwrittenLines ofGetUnwrittenLines(ofStandardStream stream) { return writer().unwritten(stream); }
 
 void ofSanitizeStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -28,7 +28,6 @@ private:
     int savedOutput;
 };
 
-
 //! One testApp at 1024 × 768 run by the runner's frame cycle, drawing into the recording
 //! backend, its receiver never set up (no socket, no thread) and fed by the caller instead;
 //! standard output discarded while it lives. Main thread; one scene at a time, since

@@ -66,7 +66,8 @@ public:
                 "only an arriving message is dropped");
         require(trail >= trailBefore && trail - trailBefore <= waitingBefore,
                 "an update adds at most one trail point per message it takes");
-        require(trail - trailBefore <= taken, "an update lays no trail point for a message it leaves");
+        require(trail - trailBefore <= taken,
+                "an update lays no trail point for a message it leaves");
         require(scene.app.particles.size() <= particlesBefore + 5 * (trail - trailBefore),
                 "each new trail point sheds five particles, and the motion step adds none");
         requireWaitingAgrees();

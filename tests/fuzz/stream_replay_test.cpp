@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "osc_packets.h"
 #include "ofxOscMessageQueue.h"
+#include "osc_packets.h"
 #include "osc_stream_target.h"
-#include "testApp.h"
 #include "replay_inputs.h"
+#include "testApp.h"
 
 namespace {
 

@@ -346,8 +346,7 @@ TEST_F(Drain, EachIgnoredAddressIsSaidOnceWhenItFirstArrivesAndCountedAtExit) {
     EXPECT_NE(atExit.find("ofxOscReceiver: \"/tuio2/ptr\" is not acted on, ignored 4 messages\n"),
               std::string::npos)
         << atExit;
-    EXPECT_EQ(atExit.find("/TUIO/2Dcur\" is not acted on, ignored 1"), std::string::npos)
-        << atExit;
+    EXPECT_EQ(atExit.find("/TUIO/2Dcur\" is not acted on, ignored 1"), std::string::npos) << atExit;
     // Messages at the addresses it acts on are not among them, whatever they carry.
     send(message("/tuio/2Dcur", "si", str("alive") + i32(1)));
     send(message("/tuio/2Dcur", "si", str("fseq") + i32(1)));
