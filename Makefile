@@ -6,37 +6,52 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI builds with warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run check test test-sanitized fuzz package test-fresh-root bench bench-deps soak clean
+.PHONY: all deps deps-build deps-run deps-check configure reconfigure build run check test test-sanitized \
+	fuzz package install uninstall test-fresh-root bench bench-deps soak clean
 
 all: build
 
+# Each task installs only the Debian packages it needs (tools/install-deps.sh lists each set):
+# deps everything make test needs, the others what their names say.
 deps:
-	@sh tools/install-deps.sh
+	@sh tools/install-deps.sh test
+deps-build:
+	@sh tools/install-deps.sh build
+deps-run:
+	@sh tools/install-deps.sh run
+deps-check:
+	@sh tools/install-deps.sh check
 
 $(BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_DIR) -DEMBERTRAIL_WERROR=$(WERROR)
 
-configure: deps $(BUILD_DIR)/CMakeCache.txt
+configure: deps-build $(BUILD_DIR)/CMakeCache.txt
+
+# A build folder configured before GoogleTest was installed has no suites: looked for again.
+reconfigure: configure
+	cmake -S . -B $(BUILD_DIR) >/dev/null
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: deps-run build
 	@sh tools/run.sh $(BUILD_DIR)/embertrail
 
 # The suites labelled unit: no display, no fixed port, no sanitizer builds; seconds.
-check: configure
+check: deps-check reconfigure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target unit_suites
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L '^unit$$'
 
 # Every suite, then the sanitizer builds: what CI runs.
-test: build
+test: deps reconfigure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
 
 # make test goes on with every test under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the receiver's threaded tests under ThreadSanitizer, each build in a folder of its own. A
-# package of instrumented programs would depend on the sanitizer runtimes: that one is left out.
+# the receiver's and the line writer's threaded tests under ThreadSanitizer, each build in a
+# folder of its own. A package of instrumented programs would depend on the sanitizer runtimes:
+# that one is left out.
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 # The preloaded library keeps Mesa's driver loaded until the leak check, so that the driver's
@@ -52,12 +67,14 @@ test-sanitized: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	$(ASAN_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E '^Package\.'
 	cmake -S . -B $(TSAN_DIR) -DEMBERTRAIL_WERROR=$(WERROR) -DEMBERTRAIL_SANITIZE=thread -DEMBERTRAIL_BENCH=OFF
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target osc_tests overload_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target osc_tests overload_tests output_tests
 	$(TSAN_ENV) $(TSAN_DIR)/tests/unit/osc_tests
 	$(TSAN_ENV) $(TSAN_DIR)/tests/load/overload_tests
+	$(TSAN_ENV) $(TSAN_DIR)/tests/unit/output_tests
 
-# Fuzzes the OSC receive path for FUZZ_SECONDS in FUZZ_JOBS processes, half the time one
-# datagram an input, half streams of datagrams and frames; crashes land in build-fuzz/artifacts/.
+# Fuzzes the OSC receive path and the recording reader for FUZZ_SECONDS in FUZZ_JOBS processes,
+# a third of the time each: one datagram an input, streams of datagrams and frames, recording
+# files; crashes land in build-fuzz/artifacts/
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 1
 
@@ -67,6 +84,24 @@ fuzz: deps
 # A Debian package of both programs: sudo apt install ./$(BUILD_DIR)/embertrail_*.deb
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# Both programs and what goes with them under PREFIX, built first; the list of what was put
+# there is kept for uninstall, apart from cmake's own manifest, which every cmake --install
+# (the tests' among them) writes over.
+PREFIX ?= $(HOME)/.local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cp $(BUILD_DIR)/install_manifest.txt $(BUILD_DIR)/installed-files.txt
+
+# Removes every file the last make install put, and the folders of embertrail's own it leaves
+# empty.
+uninstall:
+	@test -f $(BUILD_DIR)/installed-files.txt || \
+		{ echo "embertrail: nothing installed by make install from $(BUILD_DIR)" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < $(BUILD_DIR)/installed-files.txt
+	xargs -d '\n' -n 1 dirname < $(BUILD_DIR)/installed-files.txt | sort -u | grep embertrail | \
+		xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm -f $(BUILD_DIR)/installed-files.txt
 
 # Installs that package into a fresh Debian root (debootstrap; needs root and the network) and
 # runs the installed program there.

@@ -29,7 +29,10 @@ run packet_bench
 run receive_bench --rounds=5
 run render_bench
 run latency_bench
+run idle_bench
 run wall_bench
+run replay_bench
+run tiled_wall_bench
 
 # The floods side by side with d9ce754, the last commit before the receiver read its own socket
 # into a deep queue: its program built once, from the repository's own history, beside ours.

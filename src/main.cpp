@@ -1,16 +1,23 @@
 #include <arpa/inet.h>
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ofFrameInputSeam.h"
+#include "ofFrameSaver.h"
 #include "ofMain.h"
+#include "ofRecording.h"
+#include "ofScreenWall.h"
+#include "ofWallFrameInput.h"
 #include "testApp.h"
 
 namespace {
@@ -22,6 +29,10 @@ const std::size_t largestTrailLimit = 100000000;
 // Mesa draws into no larger a viewport (its GL_MAX_VIEWPORT_DIMS), and a side of an X window
 // stops at 32767 anyway.
 const int largestWindowSide = 16384;
+// X places windows by signed 16-bit coordinates.
+const int largestWindowOffset = 32767;
+const int largestMonitor = 255;
+const int largestWallSide = 64;
 
 // Lines of at most 80 columns, for a terminal of that width.
 const char* const helpText =
@@ -33,18 +44,47 @@ clears the scene; Escape ends the program.
 Options:
   --max-trail N   keep at most N trail points, the oldest going first; without
                   it the trail grows until a press or a clear
-  --window WxH    a window of W x H pixels, each side from 1 to 16384, titled
-                  embertrail, instead of full screen
+  --window WxH[+X+Y]
+                  a window of W x H pixels, each side from 1 to 16384, titled
+                  embertrail, instead of full screen; +X+Y puts its top-left
+                  corner X, Y pixels from the screen's (or the monitor's)
+  --monitor N     on monitor N of the X screen, from 0 as xrandr --listmonitors
+                  counts them: full screen covers that monitor alone
   --port N        listen on UDP port N (1 to 65535) instead of 12345
+                  (on every network interface: from any host that reaches it)
   --multicast GROUP
                   join the IPv4 multicast group GROUP (224.0.0.0/4) on the port,
-                  beside the other screens of this host that join it
+                  beside the other screens of this host that join it; only
+                  datagrams sent to GROUP are taken then
   --region X0,Y0,X1,Y1
                   show only this part of the tracker's surface, in fractions of
                   its size from the top-left corner (0,0,1,1); 0,0,0.5,1 is the
                   left half
-  --help          show this help and exit
+  --trail-per-cursor
+                  each TUIO cursor draws a trail of its own, which ends when
+                  the tracker no longer lists the cursor alive; the pointer
+                  draws one more; a press or a clear ends them all
+  --fps N         draw at most N frames a second (1 to 1000), sleeping between
+                  them; without it as many as the machine can draw
+  --no-status     leave out the status line, showing only the scene
+  --wall COLSxROWS
+                  be a screen of a wall of COLS x ROWS screens of one size that
+                  show one scene, under mpirun in embertrail-wall, one process a
+                  screen: rank r shows column r mod COLS, row r div COLS
+  --seed N        seed the random numbers with N (0 to 4294967295) instead of
+                  the clock: the same seed and the same input give the same
+                  frames
+  --record FILE   write the seed, the window's size and every frame's pointer
+                  and OSC input to FILE, an OSC stream that --replay plays
+  --replay FILE   play the performance recorded in FILE at its seed, size and
+                  frames, taking nothing from the pointer or the network, and
+                  exit when it ends
+  --frames-to DIR save every frame shown as DIR/frame-000001.png on; live, a
+                  frame the disk cannot take at once is left out
+  -h, --help      show this help and exit
   --version       show the version and exit
+
+Each option may be given once.
 
 Report bugs to: maintainers@users.noreply.c-seed-4badac96.example
 Read more: man embertrail, /usr/share/doc/embertrail/README.md
@@ -88,25 +128,68 @@ std::size_t trailLimitOf(const std::string& text) {
     return *value;
 }
 
+struct windowPlace {
+    int x = 0;
+    int y = 0;
+};
+
 struct windowSize {
     int width = 0;
     int height = 0;
+    //! None: where the window system puts it.
+    std::optional<windowPlace> place;
 };
 
+// WxH, then +X+Y as X geometry writes a place; the offsets from the right or the bottom edge
+// that X geometry also allows (-X-Y) are refused.
 windowSize windowSizeOf(const std::string& text) {
+    const std::size_t plus = std::min(text.find('+'), text.size());
     const std::size_t cross = text.find('x');
     std::optional<int> width;
     std::optional<int> height;
-    if (cross != std::string::npos) {
+    if (cross < plus) {
         width = wholeNumberIn(text.data(), text.data() + cross, 1, largestWindowSide);
-        height =
-            wholeNumberIn(text.data() + cross + 1, text.data() + text.size(), 1, largestWindowSide);
+        height = wholeNumberIn(text.data() + cross + 1, text.data() + plus, 1, largestWindowSide);
     }
     if (!width || !height) {
         usageError("--window takes a size WxH, each side a whole number of pixels from 1 to " +
                    std::to_string(largestWindowSide) + ", not \"" + text + "\"");
     }
-    return {*width, *height};
+    windowSize size{*width, *height, std::nullopt};
+    if (plus == text.size()) return size;
+    const std::size_t second = text.find('+', plus + 1);
+    std::optional<int> x;
+    std::optional<int> y;
+    if (second != std::string::npos) {
+        x = wholeNumberIn(text.data() + plus + 1, text.data() + second, 0, largestWindowOffset);
+        y = wholeNumberIn(text.data() + second + 1, text.data() + text.size(), 0,
+                          largestWindowOffset);
+    }
+    if (!x || !y) {
+        usageError(
+            "--window takes its place as +X+Y after the size, each a whole number of "
+            "pixels from 0 to " +
+            std::to_string(largestWindowOffset) + ", not \"" + text + "\"");
+    }
+    size.place = windowPlace{*x, *y};
+    return size;
+}
+
+int monitorOf(const std::string& text) {
+    const auto value = wholeNumberIn(text.data(), text.data() + text.size(), 0, largestMonitor);
+    if (!value) {
+        usageError("--monitor takes a monitor's number from 0 to " +
+                   std::to_string(largestMonitor) + ", not \"" + text + "\"");
+    }
+    return *value;
+}
+
+int framesPerSecondOf(const std::string& text) {
+    const auto value = wholeNumberIn(text.data(), text.data() + text.size(), 1, 1000);
+    if (!value) {
+        usageError("--fps takes a whole number of frames from 1 to 1000, not \"" + text + "\"");
+    }
+    return *value;
 }
 
 int portOf(const std::string& text) {
@@ -151,6 +234,47 @@ screenRegion regionOf(const std::string& text) {
     return region;
 }
 
+struct wallGrid {
+    int columns = 1;
+    int rows = 1;
+};
+
+wallGrid wallGridOf(const std::string& text) {
+    const std::size_t cross = text.find('x');
+    std::optional<int> columns;
+    std::optional<int> rows;
+    if (cross != std::string::npos) {
+        columns = wholeNumberIn(text.data(), text.data() + cross, 1, largestWallSide);
+        rows =
+            wholeNumberIn(text.data() + cross + 1, text.data() + text.size(), 1, largestWallSide);
+    }
+    if (!columns || !rows) {
+        usageError("--wall takes a grid COLSxROWS, each a whole number of screens from 1 to " +
+                   std::to_string(largestWallSide) + ", not \"" + text + "\"");
+    }
+    return {*columns, *rows};
+}
+
+std::uint32_t seedOf(const std::string& text) {
+    const auto value =
+        wholeNumberIn<std::uint64_t>(text.data(), text.data() + text.size(), 0, 4294967295u);
+    if (!value)
+        usageError("--seed takes a whole number from 0 to 4294967295, not \"" + text + "\"");
+    return std::uint32_t(*value);
+}
+
+std::string pathOf(const char* option, const std::string& text) {
+    if (text.empty()) usageError(std::string(option) + " takes a path, not \"\"");
+    return text;
+}
+
+bool sameFile(const std::string& one, const std::string& other) {
+    struct stat first {};
+    struct stat second {};
+    if (stat(one.c_str(), &first) != 0 || stat(other.c_str(), &second) != 0) return one == other;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // What the command line asks for; with no options, what the program always did.
 struct startOptions {
     std::size_t trailLimit = 0;
@@ -159,17 +283,58 @@ struct startOptions {
     screenRegion region;
     //! None: full screen.
     std::optional<windowSize> window;
+    bool trailPerCursor = false;
+    //! 0: no cap.
+    int framesPerSecond = 0;
+    bool showStatus = true;
+    //! None: the first, or wherever the window system puts a window.
+    std::optional<int> monitor;
+    //! None: a screen of its own.
+    std::optional<wallGrid> wall;
+    bool regionChosen = false;
+    //! None: the clock and the process id.
+    std::optional<std::uint32_t> seed;
+    //! Empty for none.
+    std::string recordTo;
+    std::string replayFrom;
+    std::string framesTo;
 };
 
 // Runs before anything is opened: help, the version and a bad command line end the program
 // here, with nothing on the screen.
 startOptions optionsFrom(int argc, char** argv) {
-    enum { maxTrail = 1, window, port, multicast, region, help, version };
+    enum {
+        maxTrail = 1,
+        window,
+        monitor,
+        port,
+        multicast,
+        region,
+        trailPerCursor,
+        fps,
+        noStatus,
+        wall,
+        seed,
+        record,
+        replay,
+        framesTo,
+        help = 'h',
+        version = 256
+    };
     const option known[] = {{"max-trail", required_argument, nullptr, maxTrail},
                             {"window", required_argument, nullptr, window},
+                            {"monitor", required_argument, nullptr, monitor},
                             {"port", required_argument, nullptr, port},
                             {"multicast", required_argument, nullptr, multicast},
                             {"region", required_argument, nullptr, region},
+                            {"trail-per-cursor", no_argument, nullptr, trailPerCursor},
+                            {"fps", required_argument, nullptr, fps},
+                            {"no-status", no_argument, nullptr, noStatus},
+                            {"wall", required_argument, nullptr, wall},
+                            {"seed", required_argument, nullptr, seed},
+                            {"record", required_argument, nullptr, record},
+                            {"replay", required_argument, nullptr, replay},
+                            {"frames-to", required_argument, nullptr, framesTo},
                             {"help", no_argument, nullptr, help},
                             {"version", no_argument, nullptr, version},
                             {nullptr, 0, nullptr, 0}};
@@ -177,13 +342,26 @@ startOptions optionsFrom(int argc, char** argv) {
     // The messages are our own, in one form.
     opterr = 0;
     int chosen;
-    while ((chosen = getopt_long(argc, argv, ":", known, nullptr)) != -1) {
+    std::vector<int> given;
+    while ((chosen = getopt_long(argc, argv, ":h", known, nullptr)) != -1) {
+        // A second value would silently win over the first, which a long command line in a
+        // service file hides.
+        const bool isOption = chosen != ':' && chosen != '?';
+        if (isOption && std::find(given.begin(), given.end(), chosen) != given.end()) {
+            const option* named = known;
+            while (named->val != chosen) ++named;
+            usageError(std::string("--") + named->name + " is given more than once");
+        }
+        given.push_back(chosen);
         switch (chosen) {
             case maxTrail:
                 chosenOptions.trailLimit = trailLimitOf(optarg);
                 break;
             case window:
                 chosenOptions.window = windowSizeOf(optarg);
+                break;
+            case monitor:
+                chosenOptions.monitor = monitorOf(optarg);
                 break;
             case port:
                 chosenOptions.oscPort = portOf(optarg);
@@ -193,6 +371,31 @@ startOptions optionsFrom(int argc, char** argv) {
                 break;
             case region:
                 chosenOptions.region = regionOf(optarg);
+                chosenOptions.regionChosen = true;
+                break;
+            case wall:
+                chosenOptions.wall = wallGridOf(optarg);
+                break;
+            case trailPerCursor:
+                chosenOptions.trailPerCursor = true;
+                break;
+            case fps:
+                chosenOptions.framesPerSecond = framesPerSecondOf(optarg);
+                break;
+            case noStatus:
+                chosenOptions.showStatus = false;
+                break;
+            case seed:
+                chosenOptions.seed = seedOf(optarg);
+                break;
+            case record:
+                chosenOptions.recordTo = pathOf("--record", optarg);
+                break;
+            case replay:
+                chosenOptions.replayFrom = pathOf("--replay", optarg);
+                break;
+            case framesTo:
+                chosenOptions.framesTo = pathOf("--frames-to", optarg);
                 break;
             case help:
                 std::cout << usageLine << "\n\n" << helpText;
@@ -207,7 +410,81 @@ startOptions optionsFrom(int argc, char** argv) {
         }
     }
     if (optind < argc) usageError(std::string("unexpected argument \"") + argv[optind] + "\"");
+    // A region is a part of the tracker's surface for a scene of the screen's own; a wall's
+    // screens show one scene over the whole surface.
+    if (chosenOptions.wall && chosenOptions.regionChosen) {
+        usageError("--wall shows one scene over all its screens, and takes no --region");
+    }
+    if (!chosenOptions.replayFrom.empty()) {
+        if (chosenOptions.seed) usageError("--seed and --replay: the recording holds its seed");
+        if (!chosenOptions.recordTo.empty() &&
+            sameFile(chosenOptions.recordTo, chosenOptions.replayFrom)) {
+            usageError("--record would overwrite the file --replay plays");
+        }
+    }
     return chosenOptions;
+}
+
+// The frames' input, their seed, their pictures and what they are recorded to, as the
+// options ask; the window's size a replay needs, or the one asked for. On a wall, every
+// screen's size is the wall's divided by its grid, and screen 0 alone records and saves.
+std::optional<windowSize> prepareFrames(const startOptions& chosen, ofScreenWall* wall) {
+    std::optional<windowSize> window = chosen.window;
+    const wallGrid grid = chosen.wall.value_or(wallGrid{});
+    std::optional<std::uint32_t> seed = chosen.seed;
+    std::unique_ptr<ofFrameInputSource> source;
+    if (!chosen.replayFrom.empty()) {
+        std::unique_ptr<ofRecordingReader> reader = ofRecordingReader::open(chosen.replayFrom);
+        if (!reader) std::exit(1);
+        const ofRecordingHeader& header = reader->header();
+        if (window && (window->width * grid.columns != header.width ||
+                       window->height * grid.rows != header.height)) {
+            usageError("--window " + std::to_string(window->width) + "x" +
+                       std::to_string(window->height) + ": " + chosen.replayFrom +
+                       " was recorded in a window of " + std::to_string(header.width) + "x" +
+                       std::to_string(header.height));
+        }
+        if (header.width % grid.columns != 0 || header.height % grid.rows != 0) {
+            usageError(chosen.replayFrom + " was recorded in a window of " +
+                       std::to_string(header.width) + "x" + std::to_string(header.height) +
+                       ", which a wall of " + std::to_string(grid.columns) + "x" +
+                       std::to_string(grid.rows) + " cannot share out in screens of one size");
+        }
+        const windowSize tile{header.width / grid.columns, header.height / grid.rows,
+                              window ? window->place : std::nullopt};
+        window = tile;
+        seed = header.seed;
+        source = std::move(reader);
+    }
+    const bool input = wall == nullptr || wall->isInput();
+    std::unique_ptr<ofRecordingWriter> writer;
+    if (!chosen.recordTo.empty() && input) {
+        writer = ofRecordingWriter::open(chosen.recordTo);
+        if (!writer) std::exit(1);
+    }
+    if (wall != nullptr) {
+        // One seed for the whole wall, screen 0's, the clock's when none is chosen.
+        ofSetRandomSeed(wall->shareSeed(seed ? *seed : ofSeedRandom()));
+        if (!source) source = std::make_unique<ofLiveFrameInput>();
+        source = std::make_unique<ofWallFrameInput>(*wall, std::move(source));
+    } else if (seed) {
+        ofSetRandomSeed(*seed);
+    }
+    if (writer && !source) source = std::make_unique<ofLiveFrameInput>();
+    if (source) ofSetFrameInputSource(std::move(source));
+    if (writer) ofAddFrameInputSink(std::move(writer));
+    if (!chosen.framesTo.empty()) {
+        // Every screen of a wall hands its tile to screen 0, which saves the wall's picture.
+        if (wall != nullptr) ofGetRunnerState().wallGathersPictures = true;
+        if (input) {
+            // A replay has all the time it needs: every frame is saved.
+            std::unique_ptr<ofFrameSaver> saver =
+                ofFrameSaver::open(chosen.framesTo, !chosen.replayFrom.empty());
+            if (!saver) std::exit(1);
+            ofSetFrameSaver(std::move(saver));
+        }
+    }
+    return window;
 }
 }  // namespace
 
@@ -216,16 +493,28 @@ int main(int argc, char** argv) {
     const char* const programName = "embertrail";
     ofSetProgramName(programName);
     const startOptions chosen = optionsFrom(argc, argv);
+    ofScreenWall* wall =
+        chosen.wall ? &ofJoinWall(chosen.wall->columns, chosen.wall->rows) : nullptr;
+    const std::optional<windowSize> size = prepareFrames(chosen, wall);
     ofAppGlutWindow window(programName);
-    if (chosen.window) {
-        ofSetupOpenGL(&window, chosen.window->width, chosen.window->height, OF_WINDOW);
+    if (size && size->place) window.placeAt(size->place->x, size->place->y);
+    if (chosen.monitor) window.putOnMonitor(*chosen.monitor);
+    if (size) {
+        ofSetupOpenGL(&window, size->width, size->height, OF_WINDOW);
     } else {
         ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
+    }
+    if (wall != nullptr) {
+        wall->agreeOnSize(window.settledWidth(), window.settledHeight());
+        ofSetScreenWall(wall, window.settledWidth(), window.settledHeight());
     }
     testApp* app = new testApp();
     app->trailLimit = chosen.trailLimit;
     app->oscPort = chosen.oscPort;
     app->multicastGroup = chosen.multicastGroup;
     app->region = chosen.region;
+    app->trailPerCursor = chosen.trailPerCursor;
+    app->showStatus = chosen.showStatus;
+    if (chosen.framesPerSecond > 0) ofSetFrameRate(chosen.framesPerSecond);
     ofRunApp(app);
 }

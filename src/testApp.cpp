@@ -9,6 +9,9 @@ namespace {
 const int particlesPerDrag = 5;
 const float driftPerTilt = 20;
 const std::size_t particleLimit = 600;
+// More touches than a crowd round a multitouch table makes: a sender that never lists its ids
+// alive cannot slow every frame down by one more trail a message.
+const std::size_t cursorTrailLimit = 128;
 
 // Steps every particle, oldest first, and removes the oldest one after each step while more
 // than limit remain. Each removal shifts the rest down while the visit moves on, so the first
@@ -25,6 +28,19 @@ void stepThinningOldest(std::vector<particle>& particles, std::size_t limit, Ste
     for (std::size_t i = removed + removed % 2; i < passedOverEnd; i += 2) step(particles[i]);
     for (std::size_t i = passedOverEnd; i < count; ++i) step(particles[i]);
     particles.erase(particles.begin(), particles.begin() + std::ptrdiff_t(removed));
+}
+
+// Ends the cursors' trails whose ids ended says, with their particles.
+template <typename Ended>
+void endTrails(std::vector<cursorTrail>& trails, std::vector<particle>& particles, Ended ended) {
+    particles.erase(std::remove_if(particles.begin(), particles.end(),
+                                   [&](const particle& p) {
+                                       return p.trail != pointerTrail && ended(p.trail);
+                                   }),
+                    particles.end());
+    trails.erase(std::remove_if(trails.begin(), trails.end(),
+                                [&](const cursorTrail& trail) { return ended(trail.id); }),
+                 trails.end());
 }
 }  // namespace
 
@@ -66,8 +82,16 @@ void testApp::takeOscMessages() {
                 ofEchoLine(id, x, y);
                 // Coordinates come from the network: regionPixel keeps every float, however
                 // wild, to a defined pixel.
-                mouseDragged(regionPixel(ofGetWidth(), x, region.x0, region.x1),
-                             regionPixel(ofGetHeight(), y, region.y0, region.y1), 0);
+                const int px = regionPixel(ofGetWidth(), x, region.x0, region.x1);
+                const int py = regionPixel(ofGetHeight(), y, region.y0, region.y1);
+                if (trailPerCursor) {
+                    cursorSet(id, px, py);
+                } else {
+                    mouseDragged(px, py, 0);
+                }
+            } else if (trailPerCursor && m.getNumArgs() > 0 &&
+                       m.getArgType(0) == OFXOSC_TYPE_STRING && m.getArgAsString(0) == "alive") {
+                cursorsAlive(m);
             }
         } else if (address == "/msaremote/accelerometer") {
             q = m.getArgAsFloat(0);
@@ -87,13 +111,43 @@ void testApp::takeOscMessages() {
     }
 }
 
-void testApp::moveTrail() {
-    for (ofPoint& point : pts) {
-        point.x += ofRandom(-3, 3);
-        point.y += ofRandom(-3, 3);
-        point.y += driftPerTilt * q;
-        point.x += driftPerTilt * w;
+void testApp::cursorSet(std::int32_t id, int x, int y) {
+    auto own = std::find_if(cursorTrails.begin(), cursorTrails.end(),
+                            [id](const cursorTrail& trail) { return trail.id == id; });
+    if (own == cursorTrails.end()) {
+        if (cursorTrails.size() == cursorTrailLimit) {
+            const trailId oldest = cursorTrails.front().id;
+            endTrails(cursorTrails, particles, [oldest](trailId ended) { return ended == oldest; });
+        }
+        cursorTrails.push_back({id, {}});
+        own = cursorTrails.end() - 1;
     }
+    layPoint(own->pts, id, x, y);
+}
+
+// A touch lifted from the tracker takes its trail and particles with it, as a press takes
+// every trail; a new touch, with a new id, starts afresh instead of being joined to the last.
+void testApp::cursorsAlive(const ofxOscMessage& alive) {
+    std::vector<trailId> living;
+    for (int i = 1; i < alive.getNumArgs(); ++i) {
+        if (alive.getArgType(i) == OFXOSC_TYPE_INT32) living.push_back(alive.getArgAsInt32(i));
+    }
+    endTrails(cursorTrails, particles, [&living](trailId id) {
+        return std::find(living.begin(), living.end(), id) == living.end();
+    });
+}
+
+void testApp::moveTrail() {
+    const auto wander = [this](std::vector<ofPoint>& trail) {
+        for (ofPoint& point : trail) {
+            point.x += ofRandom(-3, 3);
+            point.y += ofRandom(-3, 3);
+            point.y += driftPerTilt * q;
+            point.x += driftPerTilt * w;
+        }
+    };
+    wander(pts);
+    for (cursorTrail& trail : cursorTrails) wander(trail.pts);
 }
 
 void testApp::moveParticles() {
@@ -107,18 +161,34 @@ void testApp::moveParticles() {
 }
 
 void testApp::draw() {
+    drawTrail(pts, pointerTrail);
+    for (const cursorTrail& trail : cursorTrails) drawTrail(trail.pts, trail.id);
+
+    // The jitter moves the model itself; it shows in the next frame.
+    for (particle& p : particles) {
+        p.pos.x += ofRandom(-2.25f, 2.25f);
+        p.pos.y += ofRandom(-2.25f, 2.25f);
+    }
+
+    if (!showStatus) return;
+    ofDrawBitmapString("listening for osc messages on port" + ofToString(oscPort), 10, 20);
+    ofDrawBitmapString(
+        "mouse: " + ofToString(double(mouseX), 4) + " " + ofToString(double(mouseY), 4), 430, 20);
+}
+
+void testApp::drawTrail(const std::vector<ofPoint>& trail, trailId id) {
     // Colour, fill and smoothing are left as the previous frame left them, on purpose: from
     // the second frame on the curve starts in outline mode with smoothing on, so it and
     // circle 0 come out antialiased and in the status text's red.
     ofNoFill();
     ofBeginShape();
-    for (const ofPoint& point : pts) ofCurveVertex(point.x, point.y);
+    for (const ofPoint& point : trail) ofCurveVertex(point.x, point.y);
     ofEndShape(false);
 
     // Each point's colour is set after its circle, so circle i wears point i - 1's colour and
     // only circle 0 is an outline.
     const float radius = 200 * q;
-    for (const ofPoint& point : pts) {
+    for (const ofPoint& point : trail) {
         ofCircle(point.x, point.y, radius);
         ofSetColor(ofTruncateToInt(point.y), ofTruncateToInt(0.25 * double(point.y)), 0);
         ofFill();
@@ -128,7 +198,9 @@ void testApp::draw() {
     ofFill();
     ofSetColor(255, 0, 0);
     ofBeginShape();
-    for (const particle& p : particles) ofCircle(p.pos.x, p.pos.y, 10);
+    for (const particle& p : particles) {
+        if (p.trail == id) ofCircle(p.pos.x, p.pos.y, 10);
+    }
     ofEndShape(false);
 
     // Begun while fill is still on, so this polyline never opens an antialiasing section.
@@ -136,18 +208,10 @@ void testApp::draw() {
     ofNoFill();
     ofSetColor(240, 0, 0);
     ofEnableSmoothing();
-    for (const particle& p : particles) ofVertex(p.pos.x, p.pos.y);
-    ofEndShape(false);
-
-    // The jitter moves the model itself; it shows in the next frame.
-    for (particle& p : particles) {
-        p.pos.x += ofRandom(-2.25f, 2.25f);
-        p.pos.y += ofRandom(-2.25f, 2.25f);
+    for (const particle& p : particles) {
+        if (p.trail == id) ofVertex(p.pos.x, p.pos.y);
     }
-
-    ofDrawBitmapString("listening for osc messages on port" + ofToString(oscPort), 10, 20);
-    ofDrawBitmapString(
-        "mouse: " + ofToString(double(mouseX), 4) + " " + ofToString(double(mouseY), 4), 430, 20);
+    ofEndShape(false);
 }
 
 void testApp::keyPressed(int) {}
@@ -156,17 +220,20 @@ void testApp::keyReleased(int) {}
 
 void testApp::mouseMoved(int, int) {}
 
-void testApp::mouseDragged(int x, int y, int) {
+void testApp::mouseDragged(int x, int y, int) { layPoint(pts, pointerTrail, x, y); }
+
+void testApp::layPoint(std::vector<ofPoint>& trail, trailId id, int x, int y) {
     const float px = float(x);
     const float py = float(y);
-    pts.push_back(ofPoint(px, py, 0));
-    if (trailLimit > 0 && pts.size() > trailLimit) pts.erase(pts.begin());
+    trail.push_back(ofPoint(px, py, 0));
+    if (trailLimit > 0 && trail.size() > trailLimit) trail.erase(trail.begin());
     for (int i = 0; i < particlesPerDrag; ++i) {
         particle burst;
         burst.pos.set(px, py, 0);
         const float a = ofRandom(-1, 1);
         const float b = ofRandom(-1, 1);
         burst.vel.set(b, a, 0);
+        burst.trail = id;
         particles.push_back(burst);
     }
 }
@@ -174,6 +241,7 @@ void testApp::mouseDragged(int x, int y, int) {
 void testApp::mousePressed(int, int, int) {
     pts.clear();
     particles.clear();
+    cursorTrails.clear();
 }
 
 void testApp::mouseReleased(int, int, int) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@
 //! them froze the window for seconds. The rest wait for the next frames, in order.
 constexpr std::size_t oscMessagesPerFrame = 2048;
 
+//! One TUIO cursor's trail when each cursor draws its own: the points its drags laid, oldest
+//! first.
+struct cursorTrail {
+    trailId id = 0;
+    std::vector<ofPoint> pts;
+};
+
 class testApp : public ofBaseApp {
 public:
     //! Orange background, the OSC receiver listening, the status fields zeroed.
@@ -30,12 +38,14 @@ public:
     void mouseMoved(int x, int y) override;
     //! Lays a trail point and sheds a burst of particles there.
     void mouseDragged(int x, int y, int button) override;
-    //! Clears the trail and the particles.
+    //! Clears the trails and the particles.
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
     void windowResized(int w, int h) override;
 
+    //! The pointer's trail; every drag's unless each cursor draws a trail of its own.
     std::vector<ofPoint> pts;
+    //! Every trail's particles, oldest first, thinned together.
     std::vector<particle> particles;
     ofxOscReceiver receiver;
     // Shown on the status line; nothing but setup writes them.
@@ -54,9 +64,20 @@ public:
     std::string multicastGroup;
     //! The part of the tracker's surface this screen shows.
     screenRegion region;
+    //! Whether the status line is drawn.
+    bool showStatus = true;
+    //! Whether each TUIO cursor id draws a trail of its own, ending when the id leaves the
+    //! tracker's alive list, rather than every cursor dragging the pointer's trail.
+    bool trailPerCursor = false;
+    //! The cursors' own trails, oldest first; empty unless trailPerCursor.
+    std::vector<cursorTrail> cursorTrails;
 
 private:
     void takeOscMessages();
+    void cursorSet(std::int32_t id, int x, int y);
+    void cursorsAlive(const ofxOscMessage& alive);
+    void layPoint(std::vector<ofPoint>& trail, trailId id, int x, int y);
+    void drawTrail(const std::vector<ofPoint>& trail, trailId id);
     void moveTrail();
     void moveParticles();
 };

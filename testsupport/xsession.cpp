@@ -127,35 +127,46 @@ void Screenshot::savePpm(const std::string& path) const {
 
 XvfbSession::XvfbSession() : XvfbSession(std::vector<std::string>{}) {}
 
-XvfbSession::XvfbSession(const std::vector<std::string>& launcher) {
+XvfbSession::XvfbSession(const std::vector<std::string>& launcher,
+                         const std::string& screenSize) {
     for (const std::string& word : launcher) launcherWords += quoted(word) + " ";
-    int displayPipe[2];
-    if (pipe(displayPipe) != 0) throw std::runtime_error("pipe failed");
-    // Built before the fork: the child only execs.
-    std::string fd = std::to_string(displayPipe[1]);
-    std::vector<std::string> command = launcher;
-    for (const char* word : {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp", "-noreset"}) {
-        command.push_back(word);
-    }
-    std::vector<char*> arguments;
-    for (std::string& word : command) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    serverPid = fork();
-    if (serverPid == 0) {
-        close(displayPipe[0]);
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        execvp(arguments[0], arguments.data());
-        _exit(127);
-    }
-    close(displayPipe[1]);
-    // Xvfb writes the display number it took once it accepts connections.
+    // Of a dozen servers started at the same moment (the program suites run side by side), one
+    // or two now and then fail to compile their keymap and end at once: such a one is started
+    // again.
     std::string number;
-    char c;
-    while (read(displayPipe[0], &c, 1) == 1 && c != '\n') number += c;
-    close(displayPipe[0]);
+    for (int attempt = 0; attempt < 3 && number.empty(); ++attempt) {
+        if (attempt > 0) {
+            waitpid(serverPid, nullptr, 0);
+            usleep(100000);
+        }
+        int displayPipe[2];
+        if (pipe(displayPipe) != 0) throw std::runtime_error("pipe failed");
+        // Built before the fork: the child only execs.
+        std::string fd = std::to_string(displayPipe[1]);
+        std::vector<std::string> command = launcher;
+        const std::string screen = screenSize + "x24";
+        for (const char* word : {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                                 "-nolisten", "tcp", "-noreset"}) {
+            command.push_back(word);
+        }
+        std::vector<char*> arguments;
+        for (std::string& word : command) arguments.push_back(word.data());
+        arguments.push_back(nullptr);
+        serverPid = fork();
+        if (serverPid == 0) {
+            close(displayPipe[0]);
+            const int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            execvp(arguments[0], arguments.data());
+            _exit(127);
+        }
+        close(displayPipe[1]);
+        // Xvfb writes the display number it took once it accepts connections.
+        char c;
+        while (read(displayPipe[0], &c, 1) == 1 && c != '\n') number += c;
+        close(displayPipe[0]);
+    }
     if (number.empty()) throw std::runtime_error("Xvfb did not start");
     displayName = ":" + number;
 }
@@ -246,7 +257,7 @@ ProgramRun::ProgramRun(const XvfbSession& session, const std::vector<std::string
         const int err = openStream(streams.errorTo, errorPath);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(err, 2);
+        dup2(streams.errorToOutput ? out : err, 2);
         for (const int opened : {in, out, err}) {
             if (opened > 2) close(opened);
         }

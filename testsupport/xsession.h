@@ -35,7 +35,8 @@ struct Screenshot {
     void savePpm(const std::string& path) const;
 };
 
-//! An Xvfb of 1024 × 768 × 24 on a display number it chose itself; stopped when destroyed.
+//! An Xvfb of 1024 × 768 × 24 on a display number it chose itself; stopped when destroyed. It
+//! keeps what clients set on it (RandR monitors, say) when the last one goes.
 class XvfbSession {
 public:
     XvfbSession();
@@ -43,7 +44,9 @@ public:
     //! command of shell, output and capture then runs too. A program in a network namespace
     //! reaches a server there by the namespace's own socket, where the one in /tmp, shared
     //! by every namespace, may be another server's of the same display number.
-    explicit XvfbSession(const std::vector<std::string>& launcher);
+    //! The screen is screenSize (WxH) instead of 1024 × 768 when given.
+    explicit XvfbSession(const std::vector<std::string>& launcher,
+                         const std::string& screenSize = "1024x768");
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
@@ -79,6 +82,8 @@ struct ProgramStreams {
     //! error; "" to collect it.
     std::string outputTo;
     std::string errorTo;
+    //! Standard error onto standard output's open file, as `2>&1` does: nothing collected.
+    bool errorToOutput = false;
     //! Started with the descriptor closed: nothing to collect then.
     bool outputClosed = false;
     bool errorClosed = false;

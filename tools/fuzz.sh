@@ -78,15 +78,16 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DEMBERTRAIL_FUZZ=ON "-DEMBERTRAIL_SANITIZE=address;undefined" -DEMBERTRAIL_BENCH=OFF \
         -DOSCPACK_INCLUDE_DIR="$root/$source_dir" -DOSCPACK_LIBRARY="$root/$oscpack_library"
 fi
-cmake --build "$build" --target osc_packet_fuzzer osc_stream_fuzzer -j "${JOBS:-$(nproc)}"
+cmake --build "$build" --target osc_packet_fuzzer osc_stream_fuzzer recording_fuzzer -j "${JOBS:-$(nproc)}"
 
-# The two targets share FUZZ_SECONDS, half each, one after the other: the packet target takes
-# one datagram an input into a fresh scene; the stream target takes a series of datagrams,
-# updates, redraws and presses through one scene, with time-outs for its longest inputs. New
+# The three targets share FUZZ_SECONDS, a third each, one after the other: the packet target
+# takes one datagram an input into a fresh scene; the stream target takes a series of datagrams,
+# updates, redraws and presses through one scene, with time-outs for its longest inputs; the
+# recording target takes a recording file, read whole and replayed into a scene. New
 # inputs go to a working corpus for each in the build tree; the checked-in seeds and
 # regressions are read only. Crashes land in artifacts/ (the stream target's named stream-*),
 # to be copied into tests/fuzz/regressions/ or tests/fuzz/stream-regressions/.
-share=$(( (seconds + 1) / 2 ))
+share=$(( (seconds + 2) / 3 ))
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
 cd "$build"
@@ -118,6 +119,9 @@ run_target osc_packet_fuzzer corpus corpus regressions "" 4098 1
 # libFuzzer's default of 10. 60 s leaves room for that and still ends a real hang, which never
 # ends, within a minute.
 run_target osc_stream_fuzzer stream-corpus stream-corpus stream-regressions stream- 16384 60
+# A recording's replay is bounded to 64 frames and its packets to what the input holds; 64 KiB
+# inputs hold floods of a few hundred messages in a frame.
+run_target recording_fuzzer recording-corpus recording-corpus recording-regressions recording- 65536 10
 if [ -n "$failed" ]; then
     echo "fuzz: failed:$failed; the inputs are in $artifacts/" >&2
     exit 1

@@ -1,25 +1,52 @@
 #!/bin/sh
-# Installs the Debian packages embertrail needs that are not there yet.
+# Installs the Debian packages embertrail needs that are not there yet, for one task or more:
+#
+#   sh tools/install-deps.sh [build|run|check|test|PACKAGE]...
+#
+# build: the two programs and their manual pages (make build, and make install after it);
+# run: build, and the virtual display make run falls back to where there is none;
+# check: build, and GoogleTest for the quick suites (make check);
+# test: everything every suite, the package checks and the benchmarks' build need (make test).
+# Without arguments, test. Any other word is a package name (the benchmarks' extras, say).
 # A second run finds nothing missing and touches neither apt nor the network.
 set -eu
 
-# With arguments, installs those packages instead (the benchmarks' extras, say).
-if [ $# -gt 0 ]; then
-    packages="$*"
-else
-    packages="cmake make g++ pkg-config
-    libglut-dev libgl-dev libglu1-mesa-dev liboscpack-dev libx11-dev libpng-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-apps x11-utils liblo-tools iproute2 fluxbox openbox
-    help2man lintian dpkg-dev librsvg2-bin appstream systemd"
-fi
+# The programs: compiler, build system and libraries.
+build="cmake make g++ pkg-config
+    libglut-dev libgl-dev libglu1-mesa-dev liboscpack-dev libx11-dev libxrandr-dev libpng-dev
+    help2man"
+# make run's headless demo: a virtual display, keys, and the window it waits for.
+run="xvfb xauth xdotool x11-utils"
+# The unit suites.
+check="libgtest-dev libgmock-dev"
+# The rest of the suites: the real program on Xvfb (screenshots, window managers, oscsend,
+# network namespaces), the benchmarks' build, and the package's checks (lintian, the icon's
+# PNGs, AppStream, the user unit), and Open MPI for embertrail-wall and the wall's suites.
+test="libbenchmark-dev libopenmpi-dev openmpi-bin
+    x11-apps x11-xserver-utils liblo-tools iproute2 fluxbox openbox
+    lintian dpkg-dev librsvg2-bin appstream systemd"
+
+[ $# -gt 0 ] || set -- test
+packages=""
+for word in "$@"; do
+    case "$word" in
+        build) packages="$packages $build" ;;
+        run) packages="$packages $build $run" ;;
+        check) packages="$packages $build $check" ;;
+        test) packages="$packages $build $run $check $test" ;;
+        *) packages="$packages $word" ;;
+    esac
+done
 
 missing=""
 for package in $packages; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     case "$status" in
         *" installed") ;;
-        *) missing="$missing $package" ;;
+        *) case " $missing " in
+               *" $package "*) ;;
+               *) missing="$missing $package" ;;
+           esac ;;
     esac
 done
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 class ofFrameCycle;
 
 //! Window modes of ofSetupOpenGL.
@@ -27,6 +30,17 @@ public:
     //! Asks for one redraw; several requests before it come as one.
     virtual void postRedisplay() = 0;
     virtual void swapBuffers() = 0;
+    //! No idle turn for this long, while window events are still answered; a window system
+    //! that cannot wait on both just sleeps.
+    virtual void pauseIdle(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
     //! Ends the process through the C library's exit, so that exit handlers run.
     virtual void exitProcess(int status) = 0;
+    //! Reads the frame just drawn, not yet swapped, as width × height 8-bit RGB pixels into
+    //! rgb, bottom row first; false when this window cannot.
+    virtual bool readPixels(int width, int height, unsigned char* rgb) {
+        (void)width;
+        (void)height;
+        (void)rgb;
+        return false;
+    }
 };

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <vector>
+
 #include "ofAppBaseWindow.h"
+#include "ofFrameInput.h"
+#include "ofScreenSetup.h"
 
 struct ofRunnerState;
 
@@ -17,7 +22,9 @@ public:
     //! setup(), then one update(), before the event loop starts. A setup that throws is
     //! reported on the error stream and ends the process with status 1.
     void start();
-    //! An idle turn: update(), then a redraw request.
+    //! An idle turn: the end a signal asked for (ofEndIfSignalled), else update(), then a
+    //! redraw request; under a frame-rate cap (ofSetFrameRate), until the next frame is due, a
+    //! pause of the idle turns instead.
     void idle();
     //! A redraw: the pending full-screen switch, clear, coordinates, draw(), swap.
     void display();
@@ -38,9 +45,27 @@ public:
 
 private:
     bool pointerAccepted() const;
+    //! Whether a frame is due under the frame-rate cap; when it is not, the idle turns pause
+    //! until it is.
+    bool frameDue();
+    //! The frame's viewport and matrices: the window's, or this tile's of the wall.
+    ofScreenSetup screenSetup() const;
+    //! Hands this screen's tile to screen 0, which saves the wall's picture.
+    void saveWallPicture();
+    //! The frame's input, then update(); under a frame input, at most once a frame.
+    void update();
+    //! Takes the frame's input from the runner's seam and applies it: the pointer events,
+    //! then its messages queued for the drain. False when the program ends instead.
+    bool applyFrameInput();
+    void dispatchPointer(const ofPointerEvent& event);
 
     ofRunnerState& state;
     ofAppBaseWindow& window;
+    // Kept from frame to frame, so that a frame's input reuses the memory of the last.
+    ofFrameInput frameInput;
+    std::chrono::steady_clock::time_point nextFrame;
+    std::vector<unsigned char> tilePicture;
+    std::vector<unsigned char> wallPicture;
 };
 
 //! The key code of Escape, which ends the program.

@@ -4,12 +4,20 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "ofFrameCycle.h"
 #include "ofGLRenderer.h"
 #include "ofGraphics.h"
+#include "ofReporter.h"
+#include "ofStandardOutput.h"
 
 namespace {
 // GLUT's callbacks carry no user pointer, so they reach the cycle through this one global. The
@@ -109,8 +117,58 @@ void sendFullScreenState(Display* display, Window window, long action) {
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+// freeglut's own words, as it would write them, and for the one failure a newcomer meets first
+// (no display, as over ssh or in a container) what to do about it. freeglut goes on after its
+// error callback as if nothing had happened, so the process ends here, as freeglut ends it.
+void onToolkitError(const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    const std::string& name = ofGetProgramName();
+    ofWriteLine(ofStandardStream::error, "freeglut (" + name + "): " + text);
+    if (std::string_view(text).rfind("failed to open display", 0) == 0) {
+        ofWriteLine(ofStandardStream::error,
+                    name + ": no X display to draw on: set DISPLAY to a running one (DISPLAY=:0 " +
+                        name +
+                        "), or run 'make run' in the source tree, which shows the demo on "
+                        "a virtual display");
+    }
+    std::exit(1);
+}
+
+struct MonitorList {
+    //! -1 when the display cannot be opened.
+    int count = -1;
+    //! The one asked for, when it is there.
+    std::optional<Rectangle> chosen;
+};
+
+// The monitors as `xrandr --listmonitors` lists them, inactive ones too, in its order. A display
+// that cannot be opened yields none, and GLUT then says why.
+MonitorList monitorsOf(int n) {
+    MonitorList list;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return list;
+    list.count = 0;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (XRRQueryExtension(display, &eventBase, &errorBase)) {
+        XRRMonitorInfo* monitors =
+            XRRGetMonitors(display, DefaultRootWindow(display), False, &list.count);
+        if (monitors != nullptr) {
+            if (n >= 0 && n < list.count) {
+                const XRRMonitorInfo& m = monitors[n];
+                list.chosen = Rectangle{m.x, m.y, m.width, m.height};
+            }
+            XRRFreeMonitors(monitors);
+        }
+    }
+    XCloseDisplay(display);
+    return list;
+}
+
 void onDisplay() { glutFrameCycle->display(); }
 void onIdle() { glutFrameCycle->idle(); }
+void onIdlePauseOver(int) { glutIdleFunc(onIdle); }
 void onReshape(int w, int h) { glutFrameCycle->reshape(w, h); }
 
 void onMouseButton(int button, int buttonState, int x, int y) {
@@ -125,15 +183,44 @@ void onSpecial(int key, int, int) { glutFrameCycle->specialKeyPressed(key); }
 void onSpecialUp(int key, int, int) { glutFrameCycle->specialKeyReleased(key); }
 }  // namespace
 
+void ofAppGlutWindow::placeAt(int x, int y) { placement = Area{x, y, 0, 0}; }
+
+void ofAppGlutWindow::putOnMonitor(int n) { monitor = n; }
+
 void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenMode) {
     glutFrameCycle = &cycle;
+    if (monitor) {
+        const MonitorList monitors = monitorsOf(*monitor);
+        if (monitors.count >= 0 && !monitors.chosen) {
+            const char* display = std::getenv("DISPLAY");
+            ofWriteLine(ofStandardStream::error,
+                        programName + ": there is no monitor " + std::to_string(*monitor) +
+                            " on display " + (display != nullptr ? display : "") + ", which has " +
+                            (monitors.count == 0 ? std::string("none")
+                             : monitors.count == 1
+                                 ? std::string("monitor 0 only")
+                                 : "monitors 0 to " + std::to_string(monitors.count - 1)) +
+                            " (xrandr --listmonitors)");
+            exitProcess(1);
+        }
+        if (monitors.chosen) {
+            area = {monitors.chosen->x, monitors.chosen->y, monitors.chosen->width,
+                    monitors.chosen->height};
+        }
+    }
     // GLUT gets an argument list of our own: the command line is not the toolkit's to read.
     static char* arguments[] = {programName.data(), nullptr};
     int argumentCount = 1;
+    glutInitErrorFunc(onToolkitError);
     glutInit(&argumentCount, arguments);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
 
     glutInitWindowSize(w, h);
+    const bool placed = placement || monitor;
+    if (placed) {
+        const Area corner = placement.value_or(Area{});
+        glutInitWindowPosition(area.x + corner.x, area.y + corner.y);
+    }
     // A window among others on a desktop is known by its title, in its title bar and the task
     // list; full screen shows none, and keeps the empty one.
     glutCreateWindow(screenMode == OF_WINDOW ? programName.c_str() : "");
@@ -143,13 +230,18 @@ void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenM
     XSetClassHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &classHint);
     // GLUT leaves a window's place to the window manager; with none (a kiosk, Xvfb) the window
     // would hang a pixel off the top-left corner of the screen.
-    if (screenMode == OF_WINDOW && !windowManagerRunning()) glutPositionWindow(0, 0);
+    if (screenMode == OF_WINDOW && !placed && !windowManagerRunning()) glutPositionWindow(0, 0);
+    if (!monitor) area = {0, 0, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)};
 
     static ofGLRenderer renderer;
     ofSetCurrentRenderer(&renderer);
     ofSetupGraphicDefaults();
 
-    cycle.windowCreated(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT), screenMode);
+    const int grantedWidth = glutGet(GLUT_WINDOW_WIDTH);
+    const int grantedHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    settledSize = screenMode == OF_WINDOW ? Area{0, 0, grantedWidth, grantedHeight}
+                                          : Area{0, 0, area.width, area.height};
+    cycle.windowCreated(grantedWidth, grantedHeight, screenMode);
 }
 
 void ofAppGlutWindow::initializeWindow() {
@@ -177,9 +269,9 @@ void ofAppGlutWindow::requestFullScreen() {
         nextFullScreenCheck = std::chrono::steady_clock::now() + fullScreenCheckSpacing;
         return;
     }
-    // With no window manager to ask, cover the screen ourselves.
-    glutPositionWindow(0, 0);
-    glutReshapeWindow(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+    // With no window manager to ask, cover the screen (or the monitor) ourselves.
+    glutPositionWindow(area.x, area.y);
+    glutReshapeWindow(area.width, area.height);
 }
 
 void ofAppGlutWindow::keepFullScreen() {
@@ -193,7 +285,8 @@ void ofAppGlutWindow::keepFullScreen() {
     const Window window = glXGetCurrentDrawable();
     // Until the window manager has taken the request, the window is where it was placed.
     if (!windowManagerSaysFullScreen(display, window)) return;
-    const Rectangle screen = screenOf(display, window);
+    const Rectangle screen =
+        monitor ? Rectangle{area.x, area.y, area.width, area.height} : screenOf(display, window);
     if (!hangsOff(placeOf(display, window), screen)) {
         fullScreenChecksLeft = 0;
         return;
@@ -207,6 +300,13 @@ void ofAppGlutWindow::keepFullScreen() {
     XFlush(display);
 }
 
+// With no idle callback glutMainLoop waits on the X connection and its timers together, so
+// Escape and the pointer are answered during the pause as at any other time.
+void ofAppGlutWindow::pauseIdle(std::chrono::milliseconds pause) {
+    glutIdleFunc(nullptr);
+    glutTimerFunc(unsigned(pause.count()), onIdlePauseOver, 0);
+}
+
 void ofAppGlutWindow::postRedisplay() { glutPostRedisplay(); }
 
 void ofAppGlutWindow::swapBuffers() {
@@ -216,3 +316,11 @@ void ofAppGlutWindow::swapBuffers() {
 }
 
 void ofAppGlutWindow::exitProcess(int status) { std::exit(status); }
+
+bool ofAppGlutWindow::readPixels(int width, int height, unsigned char* rgb) {
+    glReadBuffer(GL_BACK);
+    // Rows packed tight, whatever the width.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return glGetError() == GL_NO_ERROR;
+}

@@ -94,7 +94,7 @@ ofGLRenderer::ofGLRenderer() = default;
 ofGLRenderer::~ofGLRenderer() = default;
 
 void ofGLRenderer::beginFrame(const ofScreenSetup& screen, const ofFloatColor& clearColour) {
-    glViewport(0, 0, screen.viewportWidth, screen.viewportHeight);
+    glViewport(screen.viewportX, screen.viewportY, screen.viewportWidth, screen.viewportHeight);
     glClearColor(clearColour.r, clearColour.g, clearColour.b, clearColour.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);

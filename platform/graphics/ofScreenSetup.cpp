@@ -86,3 +86,11 @@ ofScreenSetup ofMakeScreenSetup(int w, int h) {
         down;
     return screen;
 }
+
+ofScreenSetup ofMakeTileSetup(int w, int h, int left, int top, int tileHeight) {
+    ofScreenSetup screen = ofMakeScreenSetup(w, h);
+    // OpenGL counts the viewport's rows from the bottom of the window.
+    screen.viewportX = -left;
+    screen.viewportY = -(h - top - tileHeight);
+    return screen;
+}

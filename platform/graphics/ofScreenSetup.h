@@ -12,6 +12,9 @@ struct ofMatrix4 {
 
 //! The viewport and matrices of one frame: pixel coordinates, origin top-left, y down.
 struct ofScreenSetup {
+    //! Where the viewport's lower-left corner lies in the window: 0, 0 but on a wall's tile.
+    int viewportX = 0;
+    int viewportY = 0;
     int viewportWidth;
     int viewportHeight;
     ofMatrix4 projection;
@@ -26,3 +29,8 @@ ofMatrix4 ofLookAtMatrix(float eyeX, float eyeY, float eyeZ, float centerX, floa
 
 //! The screen for a window of w × h pixels: a 60° perspective whose plane z = 0 is pixel-exact.
 ofScreenSetup ofMakeScreenSetup(int w, int h);
+//! The screen for one tile of a wall of w × h pixels, the tile's window showing the wall's
+//! pixels from (left, top), tileHeight rows of them: the wall's own matrices and viewport,
+//! the viewport moved by whole pixels, so that every pixel of the tile is the one the wall's
+//! window of w × h would have there.
+ofScreenSetup ofMakeTileSetup(int w, int h, int left, int top, int tileHeight);

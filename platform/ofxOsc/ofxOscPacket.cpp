@@ -71,28 +71,17 @@ private:
     }
 
     bool message(const char* data, std::size_t size) {
-        if (size == 0 || size % wordSize != 0) return false;
-        std::size_t addressLength = 0;
-        const std::size_t addressSize = paddedStringSize(data, size, 0, &addressLength);
-        if (addressSize == 0) return false;
-        // OSC 1.0 messages carry a type-tag string; older senders' bare addresses are not taken.
-        if (addressSize == size || data[addressSize] != ',') return false;
-        std::size_t tagsLength = 0;
-        const std::size_t tagsSize = paddedStringSize(data, size, addressSize, &tagsLength);
-        if (tagsSize == 0) return false;
-        const std::string_view tags(data + addressSize + 1, tagsLength - 1);
-        bool held = true;
-        for (const char tag : tags) {
-            if (ofxOscArgTypeOfTag(tag) != OFXOSC_TYPE_NONE) continue;
-            if (!isOtherKnownTag(tag)) return false;
-            held = false;
-        }
-        // Arguments of other types, blobs among them, are never walked: their sizes are the
-        // sender's word only.
-        if (!held) {
+        const ofxOscMessageForm form = ofxOscClassifyMessage(data, size);
+        if (form == ofxOscMessageForm::malformed) return false;
+        if (form == ofxOscMessageForm::unsupported) {
             ++unsupported;
             return true;
         }
+        std::size_t addressLength = 0;
+        const std::size_t addressSize = paddedStringSize(data, size, 0, &addressLength);
+        std::size_t tagsLength = 0;
+        const std::size_t tagsSize = paddedStringSize(data, size, addressSize, &tagsLength);
+        const std::string_view tags(data + addressSize + 1, tagsLength - 1);
 
         ofxOscMessage built;
         built.setAddress(std::string_view(data, addressLength));
@@ -130,6 +119,41 @@ private:
     std::vector<ofxOscQueuedMessage>& messages;
 };
 }  // namespace
+
+ofxOscMessageForm ofxOscClassifyMessage(const char* data, std::size_t size) {
+    if (data == nullptr || size == 0 || size % wordSize != 0) return ofxOscMessageForm::malformed;
+    std::size_t addressLength = 0;
+    const std::size_t addressSize = paddedStringSize(data, size, 0, &addressLength);
+    if (addressSize == 0) return ofxOscMessageForm::malformed;
+    // OSC 1.0 messages carry a type-tag string; older senders' bare addresses are not taken.
+    if (addressSize == size || data[addressSize] != ',') return ofxOscMessageForm::malformed;
+    std::size_t tagsLength = 0;
+    const std::size_t tagsSize = paddedStringSize(data, size, addressSize, &tagsLength);
+    if (tagsSize == 0) return ofxOscMessageForm::malformed;
+    const std::string_view tags(data + addressSize + 1, tagsLength - 1);
+    bool held = true;
+    for (const char tag : tags) {
+        if (ofxOscArgTypeOfTag(tag) != OFXOSC_TYPE_NONE) continue;
+        if (!isOtherKnownTag(tag)) return ofxOscMessageForm::malformed;
+        held = false;
+    }
+    // Arguments of other types, blobs among them, are never walked: their sizes are the
+    // sender's word only.
+    if (!held) return ofxOscMessageForm::unsupported;
+    std::size_t offset = addressSize + tagsSize;
+    for (const char tag : tags) {
+        if (tag == 's') {
+            std::size_t length = 0;
+            const std::size_t stringSize = paddedStringSize(data, size, offset, &length);
+            if (stringSize == 0) return ofxOscMessageForm::malformed;
+            offset += stringSize;
+        } else {
+            if (size - offset < wordSize) return ofxOscMessageForm::malformed;
+            offset += wordSize;
+        }
+    }
+    return ofxOscMessageForm::supported;
+}
 
 ofxOscPacketOutcome ofxOscReadPacket(const char* data, std::size_t size,
                                      std::uint32_t senderAddress, int senderPort,

@@ -20,6 +20,21 @@ struct ofxOscPacketOutcome {
     std::size_t unsupported = 0;
 };
 
+//! What one message's bytes allow.
+enum class ofxOscMessageForm {
+    //! Sound OSC 1.0, and every argument an int32, a float32 or a string.
+    supported,
+    //! Sound as far as its type tags, with an argument of a known type that the message record
+    //! cannot hold; its arguments are not looked at.
+    unsupported,
+    //! Not an OSC 1.0 message.
+    malformed,
+};
+
+//! Classifies one message's bytes (a whole packet, or one bundle element) by the rules the
+//! receive path reads them by; never reads outside [data, data + size). Any thread.
+ofxOscMessageForm ofxOscClassifyMessage(const char* data, std::size_t size);
+
 //! Reads a datagram: a message, or a bundle's messages in element order with nested bundles
 //! depth first (time tags are not waited for), each appended to messages with the memory it
 //! holds, from sender (an IPv4 address in host byte order, and a port). The bytes are walked

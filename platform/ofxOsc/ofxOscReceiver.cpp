@@ -7,6 +7,8 @@
 #include <chrono>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ofContract.h"
 #include "ofOncePerSecond.h"
@@ -20,12 +22,21 @@ std::string nextReportScope() {
     static std::atomic<unsigned> made{0};
     return "receiver " + std::to_string(++made);
 }
+
+// Platform state: what the runner registered before the app set its receiver up.
+ofxOscFrameFeed*& registeredFrameFeed() {
+    static ofxOscFrameFeed* feed = nullptr;
+    return feed;
+}
 }  // namespace
+
+void ofxOscSetFrameFeed(ofxOscFrameFeed* feed) { registeredFrameFeed() = feed; }
 
 ofxOscReceiver::ofxOscReceiver() : reportScope(nextReportScope()) {}
 
 ofxOscReceiver::~ofxOscReceiver() {
     ofContract(!onReceiveThread(), "~ofxOscReceiver: not on the receive thread");
+    if (frameFeed != nullptr) frameFeed->receiverChanged(nullptr);
     stopListening();
     queue.clear();
 }
@@ -33,6 +44,12 @@ ofxOscReceiver::~ofxOscReceiver() {
 void ofxOscReceiver::setup(int port, const std::string& multicastGroup) {
     ofContract(!onReceiveThread(), "ofxOscReceiver::setup: not on the receive thread");
     stopListening();
+    if (frameFeed == nullptr && registeredFrameFeed() != nullptr) {
+        frameFeed = registeredFrameFeed();
+        frameFeed->receiverChanged(this);
+    }
+    // A replayed performance takes nothing from the network.
+    if (frameFeed != nullptr && !frameFeed->listens()) return;
     socket = std::make_unique<ofxOscUdpSocket>(port, multicastGroup);
     kernelDropsSeen = socket->kernelDrops().value_or(0);
     stopRequested = false;
@@ -42,12 +59,12 @@ void ofxOscReceiver::setup(int port, const std::string& multicastGroup) {
 
 bool ofxOscReceiver::hasWaitingMessages() {
     ofContract(!onReceiveThread(), "ofxOscReceiver::hasWaitingMessages: the consumer's thread");
-    return queue.hasMessages();
+    return frameFeed != nullptr ? !frameMessages.empty() : queue.hasMessages();
 }
 
 std::size_t ofxOscReceiver::getNumWaitingMessages() {
     ofContract(!onReceiveThread(), "ofxOscReceiver::getNumWaitingMessages: the consumer's thread");
-    return queue.size();
+    return frameFeed != nullptr ? frameMessages.size() : queue.size();
 }
 
 std::size_t ofxOscReceiver::getNumDroppedMessages() { return droppedMessages.load(); }
@@ -55,7 +72,11 @@ std::size_t ofxOscReceiver::getNumDroppedMessages() { return droppedMessages.loa
 bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) {
     ofContract(!onReceiveThread(), "ofxOscReceiver::getNextMessage: the consumer's thread");
     ofContract(message != nullptr, "ofxOscReceiver::getNextMessage: a message to fill");
-    return queue.takeOldest(message);
+    if (frameFeed == nullptr) return queue.takeOldest(message);
+    if (frameMessages.empty()) return false;
+    message->copy(frameMessages.front());
+    frameMessages.pop_front();
+    return true;
 }
 
 bool ofxOscReceiver::onReceiveThread() const {
@@ -64,6 +85,21 @@ bool ofxOscReceiver::onReceiveThread() const {
 
 void ofxOscReceiver::ignore(const ofxOscMessage& message) {
     ofReport(ofNotice::ignoredAddress, message.getAddress(), 1, reportScope);
+}
+
+void ofxOscReceiver::takeReceivedMessages(std::vector<ofxOscMessage>* messages) {
+    ofContract(!onReceiveThread(), "ofxOscReceiver::takeReceivedMessages: the main thread");
+    // Only those queued now: a flood cannot hold the frame up, as the drain's count does.
+    for (std::size_t left = queue.size(); left > 0; --left) {
+        ofxOscMessage message;
+        if (!queue.takeOldest(&message)) break;
+        messages->push_back(std::move(message));
+    }
+}
+
+void ofxOscReceiver::queueFrameMessage(ofxOscMessage&& message) {
+    ofContract(!onReceiveThread(), "ofxOscReceiver::queueFrameMessage: the main thread");
+    frameMessages.push_back(std::move(message));
 }
 
 void ofxOscReceiver::takePacket(const char* data, std::size_t size, const IpEndpointName& sender) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +13,24 @@
 
 class IpEndpointName;
 class ofxOscUdpSocket;
+class ofxOscReceiver;
+
+//! Where a frame's messages come from when the platform decides each frame's input itself (a
+//! recording replayed, say): a receiver set up while one is registered answers its getters from
+//! the messages handed to it for the frame, and opens its socket only when told to listen.
+class ofxOscFrameFeed {
+public:
+    virtual ~ofxOscFrameFeed() = default;
+    //! Whether a receiver opens its socket, its messages then taken through
+    //! takeReceivedMessages. Main thread.
+    virtual bool listens() const = 0;
+    //! receiver has been set up, or, with nullptr, is going. Main thread.
+    virtual void receiverChanged(ofxOscReceiver* receiver) = 0;
+};
+
+//! Registers the feed that receivers set up from now on report to; nullptr for none, as
+//! without it. Main thread, before the receiver's setup.
+void ofxOscSetFrameFeed(ofxOscFrameFeed* feed);
 
 //! Listens for OSC on a UDP port on a thread of its own and queues each message received. What
 //! its receive path drops it counts, and says through the reporter (ofReporter.h).
@@ -48,6 +67,13 @@ public:
     //! datagram it reads; needs no socket. One feeder at a time: not while listening.
     void takePacket(const char* data, std::size_t size, const IpEndpointName& sender);
 
+    //! Under a frame feed: moves every message received on the socket so far, oldest first,
+    //! to the back of *messages. Main thread.
+    void takeReceivedMessages(std::vector<ofxOscMessage>* messages);
+    //! Under a frame feed: queues message for the getters, behind those queued before. Main
+    //! thread.
+    void queueFrameMessage(ofxOscMessage&& message);
+
 private:
     //! The receive path: reads the datagram into messages and queues them (queueRead), and says
     //! what it dropped. The receive thread, or the one feeder of takePacket.
@@ -79,4 +105,8 @@ private:
     std::vector<ofxOscQueuedMessage> parsed;
     // The receive thread's: the kernel's drop count when last read.
     std::uint32_t kernelDropsSeen = 0;
+    // The frame feed this receiver reports to, and the messages it has handed over for the
+    // getters; main thread only.
+    ofxOscFrameFeed* frameFeed = nullptr;
+    std::deque<ofxOscMessage> frameMessages;
 };

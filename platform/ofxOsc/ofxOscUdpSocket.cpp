@@ -33,18 +33,24 @@ ofxOscUdpSocket::ofxOscUdpSocket(int port, const std::string& multicastGroup) {
     setsockopt(socketFd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     // Without a group, no reuse: a port another program holds is a failure to start, since two
     // programs sharing one unicast stream would each get part of it. Members of a group each
-    // get their own copy of every datagram sent to it, so they may share the port.
+    // get their own copy of every datagram sent to it, so they may share the port: with
+    // SO_REUSEPORT, which Linux grants only to sockets of one user. SO_REUSEADDR would let any
+    // user bind the port on every address beside it and take what it was sent.
     in_addr group{};
     if (!multicastGroup.empty()) {
         if (inet_pton(AF_INET, multicastGroup.c_str(), &group) != 1) {
             fail("no IPv4 multicast group: " + multicastGroup);
         }
         const int reuse = 1;
-        setsockopt(socketFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        setsockopt(socketFd, SOL_SOCKET, SO_REUSEPORT, &reuse, sizeof reuse);
     }
+    // A screen of a group is bound to the group's address: the kernel then gives it only the
+    // datagrams sent to its group, and none sent to the host's own addresses. Bound to every
+    // address beside a screen of another group, with the port shared, Linux hands one group's
+    // datagrams to the other's socket, even with IP_MULTICAST_ALL cleared.
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_addr.s_addr = multicastGroup.empty() ? htonl(INADDR_ANY) : group.s_addr;
     local.sin_port = htons(std::uint16_t(port));
     if (bind(socketFd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         // The port and the system's reason: a port another program holds and one this user may

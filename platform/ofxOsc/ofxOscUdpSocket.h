@@ -32,8 +32,9 @@ public:
     static constexpr std::size_t batch = 32;
 
     //! Binds port on every local address, asking for ofxOscReceiveBufferBytes of receive
-    //! buffer; given an IPv4 multicast group in dotted-quad text, also joins it there, sharing
-    //! the port with other members on this host. Throws std::runtime_error with the reason
+    //! buffer; given an IPv4 multicast group in dotted-quad text, binds port on the group's
+    //! address instead and joins it, sharing the port with this user's other members on this
+    //! host, and takes the group's datagrams alone. Throws std::runtime_error with the reason
     //! when it cannot be made, bound ("unable to bind udp socket on port N: " and the system's
     //! reason) or joined. Any thread.
     explicit ofxOscUdpSocket(int port, const std::string& multicastGroup = "");

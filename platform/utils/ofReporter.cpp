@@ -266,7 +266,11 @@ void ofReport(ofNotice notice, std::string_view subject, std::size_t count,
 
 void ofReportDue() { reporter().due(false); }
 
-void ofReportWhatIsLeft() { reporter().due(true); }
+void ofReportWhatIsLeft() {
+    // A line short of only its newline is lost or whole by now, and counted as it is.
+    ofFinishLines();
+    reporter().due(true);
+}
 
 void ofContractBroken(const char* contract, const char* file, int line) {
     // Straight to the descriptor: the writer's lock may be what the broken caller holds.

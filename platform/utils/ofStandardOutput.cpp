@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -15,25 +16,52 @@
 namespace {
 // How a stream is written without waiting.
 enum class Route {
-    // Not looked at yet, or to be looked at again.
-    unknown,
-    // A pipe, a FIFO or a socket: the kernel is asked not to wait, for this write alone.
+    // A pipe: the kernel is asked not to wait, for this write alone (RWF_NOWAIT), on the
+    // descriptor shared with whoever started the program, which stays as it is.
     noWait,
-    // A terminal, or a pipe on a kernel that cannot be asked so: polled, then written.
+    // A FIFO made with mkfifo (which refuses RWF_NOWAIT) or a terminal, written through an open
+    // file description of our own, opened non-blocking. Unlike a poll before a blocking write,
+    // a write here never waits: it takes what fits now, byte by byte in a pipe's last page or a
+    // terminal's buffer, and returns.
+    ownNonBlocking,
+    // A socket (a log collector's): each send is asked not to wait.
+    socket,
+    // A FIFO or a terminal that could not be opened afresh (no /proc): polled, then written,
+    // which a terminal that stalls mid-line can still make wait.
     polled,
     // A regular file or a device, which never waits for a reader.
     plain,
+};
+
+struct Stream;
+
+// One open file, whichever streams write to it: with `>file 2>&1`, or both streams on one
+// terminal, the two streams write one sink, so that a line cut on one is ended before the
+// other's next line.
+struct Sink {
+    // Which file it is.
+    dev_t device = 0;
+    ino_t inode = 0;
+    Route route = Route::plain;
+    // What is written: our own description, or the stream's descriptor itself.
+    int fd = -1;
+    bool ownDescription = false;
+    // fstat named the file: the other stream may share it.
+    bool known = false;
+    // The last line written here was cut short: the next one starts on a line of its own.
+    bool torn = false;
+    // That line lacked only its newline, so the next line's leading newline makes it whole;
+    // whose it was, and whether it counts, should no newline ever follow.
+    Stream* lacksNewline = nullptr;
 };
 
 struct Stream {
     explicit Stream(int fd) : fd(fd) {}
 
     const int fd;
-    Route route = Route::unknown;
-    // The kernel refused RWF_NOWAIT on this stream once: polled from then on.
+    Sink* sink = nullptr;
+    // The kernel refused RWF_NOWAIT on this stream once.
     bool noWaitRefused = false;
-    // The last line was cut short: the next one starts on a line of its own.
-    bool torn = false;
     // Writes fail, and that has been counted.
     bool failing = false;
     // The reader has gone: nothing more is written.
@@ -48,14 +76,8 @@ struct Stream {
     std::atomic<int> goneWith{0};
 };
 
-Route routeOf(const Stream& stream) {
-    struct stat status {};
-    if (fstat(stream.fd, &status) != 0) return Route::plain;
-    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
-        return stream.noWaitRefused ? Route::polled : Route::noWait;
-    }
-    if (isatty(stream.fd)) return Route::polled;
-    return Route::plain;
+bool sameFile(const Sink& sink, const struct stat& status) {
+    return sink.known && sink.device == status.st_dev && sink.inode == status.st_ino;
 }
 
 bool writableNow(int fd) {
@@ -66,6 +88,27 @@ bool writableNow(int fd) {
     } while (polled < 0 && errno == EINTR);
     // An error or a hang-up is left for the write to report.
     return polled == 1 && (wanted.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
+// One attempt at writing the pieces, however the sink is written; -1 and errno when nothing was.
+ssize_t writeOnce(const Sink& sink, iovec* pieces, int count) {
+    ssize_t written;
+    do {
+        if (sink.route == Route::noWait) {
+            written = pwritev2(sink.fd, pieces, count, -1, RWF_NOWAIT);
+        } else if (sink.route == Route::socket) {
+            msghdr message{};
+            message.msg_iov = pieces;
+            message.msg_iovlen = std::size_t(count);
+            written = sendmsg(sink.fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        } else if (sink.route == Route::polled && !writableNow(sink.fd)) {
+            written = -1;
+            errno = EAGAIN;
+        } else {
+            written = writev(sink.fd, pieces, count);
+        }
+    } while (written < 0 && errno == EINTR);
+    return written;
 }
 
 // The standard streams and their counts, behind one lock: whichever thread writes, a line goes
@@ -86,56 +129,123 @@ public:
                 stream.goneWith.load(std::memory_order_relaxed)};
     }
 
+    void finishLines() {
+        const std::lock_guard<std::mutex> held(mutex);
+        // A line that lacks only its newline is whole once one follows; if none can be written
+        // now, it never will be.
+        for (Sink* sink : {&sinks[0], &sinks[1]}) {
+            if (sink->lacksNewline == nullptr) continue;
+            static char newline[] = "\n";
+            iovec piece{newline, 1};
+            if (writeOnce(*sink, &piece, 1) == 1) {
+                sink->torn = false;
+            } else {
+                ++sink->lacksNewline->lost;
+            }
+            sink->lacksNewline = nullptr;
+        }
+    }
+
 private:
+    // Looks at what both descriptors are now, each stream's sink afresh.
+    void lookAgain() {
+        for (Sink& sink : sinks) {
+            if (sink.ownDescription) close(sink.fd);
+            // No newline will follow on the file that line was written to.
+            if (sink.lacksNewline != nullptr) ++sink.lacksNewline->lost;
+            sink = Sink{};
+        }
+        attach(output, sinks[0]);
+        struct stat status {};
+        if (fstat(error.fd, &status) == 0 && sameFile(sinks[0], status)) {
+            error.sink = &sinks[0];
+        } else {
+            attach(error, sinks[1]);
+        }
+    }
+
+    static void attach(Stream& stream, Sink& sink) {
+        stream.sink = &sink;
+        sink.fd = stream.fd;
+        sink.route = Route::plain;
+        struct stat status {};
+        if (fstat(stream.fd, &status) != 0) return;
+        sink.device = status.st_dev;
+        sink.inode = status.st_ino;
+        sink.known = true;
+        if (S_ISSOCK(status.st_mode)) {
+            sink.route = Route::socket;
+        } else if (S_ISFIFO(status.st_mode) && !stream.noWaitRefused) {
+            sink.route = Route::noWait;
+        } else if (S_ISFIFO(status.st_mode) || isatty(stream.fd)) {
+            const std::string path = "/proc/self/fd/" + std::to_string(stream.fd);
+            const int own = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (own >= 0) {
+                sink.fd = own;
+                sink.ownDescription = true;
+                sink.route = Route::ownNonBlocking;
+            } else {
+                sink.route = Route::polled;
+            }
+        }
+    }
+
+    // The stream's descriptor no longer names its sink's file: something moved it onto another
+    // (a test capturing standard output, say), or closed it.
+    static bool moved(const Stream& stream) {
+        struct stat status {};
+        return fstat(stream.fd, &status) != 0 || !sameFile(*stream.sink, status);
+    }
+
     // Writes the line, or counts it (when counted) as dropped or lost. True when written whole.
     bool put(Stream& stream, std::string_view text, bool counted) {
         if (stream.gone) return false;
-        static const char newline[] = "\n";
+        // A description of our own keeps naming the file it was opened on: looked at before
+        // every line. The stream's own descriptor follows wherever it is moved, and is looked
+        // at again only when a write fails, in case the route chosen no longer fits.
+        if (stream.sink == nullptr || (stream.sink->ownDescription && moved(stream))) lookAgain();
+        static char newline[] = "\n";
         iovec pieces[3];
         int count = 0;
-        if (stream.torn) pieces[count++] = {const_cast<char*>(newline), 1};
-        pieces[count++] = {const_cast<char*>(text.data()), text.size()};
-        pieces[count++] = {const_cast<char*>(newline), 1};
-        const std::size_t size = text.size() + std::size_t(count - 1);
-        ssize_t written;
-        for (;;) {
-            if (stream.route == Route::unknown) stream.route = routeOf(stream);
-            if (stream.route == Route::noWait) {
-                written = pwritev2(stream.fd, pieces, count, -1, RWF_NOWAIT);
-            } else if (stream.route == Route::polled && !writableNow(stream.fd)) {
-                written = -1;
-                errno = EAGAIN;
-            } else {
-                written = writev(stream.fd, pieces, count);
+        ssize_t written = -1;
+        std::size_t size = 0;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const Sink& sink = *stream.sink;
+            count = 0;
+            if (sink.torn) pieces[count++] = {newline, 1};
+            pieces[count++] = {const_cast<char*>(text.data()), text.size()};
+            pieces[count++] = {newline, 1};
+            size = text.size() + std::size_t(count - 1);
+            written = writeOnce(sink, pieces, count);
+            if (written >= 0 || sink.ownDescription) break;
+            if (errno == EOPNOTSUPP && sink.route == Route::noWait) {
+                // A FIFO made with mkfifo: written through a description of our own instead.
+                stream.noWaitRefused = true;
+            } else if (!moved(stream)) {
+                break;
             }
-            if (written >= 0 || errno == EINTR) {
-                if (written >= 0) break;
-                continue;
-            }
-            // Refused by an older kernel, or the descriptor is no longer what it was (a test
-            // that moved it onto a file, which some file systems would refuse or make wait
-            // for): looked at again.
-            if (errno == EOPNOTSUPP && stream.route == Route::noWait) {
-                stream.noWaitRefused = routeOf(stream) == Route::noWait;
-                stream.route = Route::unknown;
-                continue;
-            }
-            if (errno == EAGAIN && stream.route == Route::noWait &&
-                routeOf(stream) != Route::noWait) {
-                stream.route = Route::unknown;
-                continue;
-            }
-            break;
+            lookAgain();
+        }
+        Sink& sink = *stream.sink;
+        // Whatever was written began with the newline that ends a torn line.
+        if (written > 0 && sink.torn) {
+            sink.torn = false;
+            sink.lacksNewline = nullptr;
         }
         if (written >= 0 && std::size_t(written) == size) {
-            stream.torn = false;
             stream.failing = false;
             return true;
         }
         if (written > 0) {
+            if (std::size_t(written) + 1 == size) {
+                // All but the newline: whole once the next line starts.
+                sink.torn = true;
+                if (counted) sink.lacksNewline = &stream;
+                return false;
+            }
             // Cut short: the rest is dropped, and the next line ends the fragment first unless
             // what was written ended a line already.
-            stream.torn = lastByteWritten(pieces, count, std::size_t(written)) != '\n';
+            sink.torn = lastByteWritten(pieces, count, std::size_t(written)) != '\n';
             if (counted) ++stream.lost;
             return false;
         }
@@ -167,6 +277,7 @@ private:
     }
 
     std::mutex mutex;
+    Sink sinks[2];
     Stream output{STDOUT_FILENO};
     Stream error{STDERR_FILENO};
 };
@@ -188,6 +299,8 @@ bool ofWriteReportLine(std::string_view text) {
 }
 
 ofUnwrittenLines ofGetUnwrittenLines(ofStandardStream stream) { return writer().unwritten(stream); }
+
+void ofFinishLines() { writer().finishLines(); }
 
 void ofSanitizeStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

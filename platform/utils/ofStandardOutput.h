@@ -12,13 +12,20 @@
 // started with its output going to a pipe nobody reads, a log collector or a full file system:
 // no line may stop a frame, reception or exit.
 //
-// - A line that cannot be written at once is dropped and counted, never waited for. Pipes,
-//   FIFOs and sockets are written with RWF_NOWAIT, which leaves the descriptor shared with
-//   whoever started the program as it is; a terminal is polled before each line; a regular file
-//   or a device is written plainly.
+// - A line that cannot be written at once is dropped and counted, never waited for, and a write
+//   takes whatever fits now, a pipe's last page included. Pipes are written with RWF_NOWAIT;
+//   FIFOs made with mkfifo, which refuse it, and terminals through an open file description of
+//   the writer's own, opened non-blocking from /proc/self/fd; sockets are sent to without
+//   waiting. Either way the description shared with whoever started the program (a shell's
+//   terminal) is left as it is. A regular file or a device is written plainly: the kernel
+//   has no write to a file that cannot wait on a stalled network file system. Where /proc is
+//   missing, a FIFO or a terminal is polled before each line.
 // - Lines are whole: each is written with one system call, under one lock, so that two threads'
-//   lines never splice. After a short write (a file system that filled mid-line) the rest of
-//   the line is dropped and counted, and the next line starts on a line of its own.
+//   lines never splice. After a short write (a file system that filled mid-line, a terminal
+//   with room for part of a line) the rest of the line is dropped and counted, and the next
+//   line written to that file, from either stream, starts on a line of its own: both streams
+//   on one file (`>file 2>&1`, one terminal) share that state. A line that lacked only its
+//   newline is whole once the next line's starts it, and is not counted.
 // - Lines go out again as soon as writes succeed; once a reader has gone (a closed pipe), no
 //   more lines go to that stream.
 // - The writer only counts what it could not write; the reporter (ofReporter.h) reads the
@@ -50,6 +57,9 @@ struct ofUnwrittenLines {
 };
 //! The stream's counts. Any thread.
 ofUnwrittenLines ofGetUnwrittenLines(ofStandardStream stream);
+//! Ends a line left short of only its newline, or counts it as lost when the newline cannot
+//! be written either: at exit, before the counts are said. Any thread.
+void ofFinishLines();
 //! Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that nothing opened
 //! later (the X connection, say) takes its place and receives the program's lines; and unties
 //! the error stream from the output stream, so that nothing written on the one waits for the

@@ -23,11 +23,15 @@ float ofRandomFromDraw(float min, float max, int draw) {
     return float(low + double(scaled) * (1.0 / 2147483648.0));
 }
 
-void ofSeedRandom() {
+std::uint32_t ofSeedRandom() {
     timeval now;
     gettimeofday(&now, nullptr);
-    std::srand(unsigned(now.tv_sec ^ now.tv_usec ^ getpid()));
+    const auto seed = std::uint32_t(unsigned(now.tv_sec ^ now.tv_usec ^ getpid()));
+    ofSeedRandom(seed);
+    return seed;
 }
+
+void ofSeedRandom(std::uint32_t seed) { std::srand(unsigned(seed)); }
 
 namespace {
 std::chrono::steady_clock::time_point& elapsedTimeOrigin() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 //! A float in [min, max] (either order) from the C library's rand; min itself, drawing nothing,
@@ -7,8 +8,11 @@
 float ofRandom(float min, float max);
 //! What ofRandom(min, max) gives when rand() returns draw; min == max is not handled here.
 float ofRandomFromDraw(float min, float max, int draw);
-//! Seeds rand from the time of day and the process id; the runner calls it once.
-void ofSeedRandom();
+//! Seeds rand from the time of day and the process id, and gives the seed; the runner calls
+//! it once.
+std::uint32_t ofSeedRandom();
+//! Seeds rand with seed.
+void ofSeedRandom(std::uint32_t seed);
 
 //! Restarts the platform's elapsed-time clock; the runner calls it once at start.
 void ofResetElapsedTimeCounter();

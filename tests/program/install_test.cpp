@@ -107,6 +107,30 @@ TEST(Install, PutsWhatTheReadmeListsAndNothingElse) {
     }
 }
 
+// The README's steps: make install builds what it installs, and make uninstall takes back
+// every file and the folders of embertrail's own, even after another cmake --install.
+TEST(Install, MakeUninstallLeavesNothingOfMakeInstallUnderThePrefix) {
+    const std::string prefix = temporaryFolder();
+    const std::string make = "make --no-print-directory -C " EMBERTRAIL_SOURCE_DIR
+                             " BUILD_DIR=" EMBERTRAIL_BUILD_DIR " PREFIX=" + prefix;
+    const auto installed = shellrun::run(make + " install");
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    EXPECT_TRUE(isExecutable(prefix + "/bin/embertrail-remote"));
+    const std::string other = temporaryFolder();
+    ASSERT_EQ(shellrun::run("cmake --install " EMBERTRAIL_BUILD_DIR " --prefix " + other).status, 0);
+
+    const auto removed = shellrun::run(make + " uninstall");
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_EQ(shellrun::run("cd " + prefix + " && find . -type f").out, "");
+    EXPECT_EQ(shellrun::run("cd " + prefix + " && find . -name '*embertrail*'").out, "");
+    EXPECT_TRUE(isExecutable(other + "/bin/embertrail")) << "the other install went too";
+    // Twice is refused, with the reason.
+    const auto again = shellrun::run(make + " uninstall");
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.err.find("nothing installed by make install"), std::string::npos) << again.err;
+    shellrun::run("rm -rf " + prefix + " " + other);
+}
+
 TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     const std::string folder = temporaryFolder();
     const auto pack = shellrun::run("cpack -G DEB -B " + folder +
@@ -164,10 +188,6 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     EXPECT_EQ(lint.out.find("W: "), std::string::npos) << lint.out;
     // And nothing but these tags, each overridden in the package with the reason given here.
     const std::map<std::string, const char*> acceptedTags = {
-        {"hardening-no-fortify-functions [usr/bin/embertrail]",
-         "overridden in the package: built fortified, but the compiler proves every "
-         "fortifiable call safe (poll on two descriptors, copies of known length), so no "
-         "__*_chk call is left for lintian to see"},
         {"hardening-no-fortify-functions [usr/bin/embertrail-remote]",
          "overridden in the package: built fortified, but the compiler proves its only "
          "fortifiable calls safe, so no __*_chk call is left for lintian to see"},
@@ -194,6 +214,11 @@ TEST(Package, HoldsBothProgramsAndDependsOnThePackagesOfEveryLibraryTheyLoad) {
     EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
     EXPECT_EQ(appstream.out.find("W: "), std::string::npos) << appstream.out;
     EXPECT_EQ(appstream.out.find("E: "), std::string::npos) << appstream.out;
+    // As packagers run it, fetching every address it names: an address that does not answer
+    // (none answers in the tests' network namespace) fails it.
+    const auto fetched = shellrun::run("appstreamcli validate " + root +
+                                       "/usr/share/metainfo/" EMBERTRAIL_APPSTREAM_ID ".metainfo.xml");
+    EXPECT_EQ(fetched.status, 0) << fetched.out << fetched.err;
     EXPECT_NE(shellrun::slurp(root + "/usr/share/applications/embertrail.desktop")
                   .find("\nIcon=embertrail\n"),
               std::string::npos);

@@ -116,6 +116,12 @@ TEST(ManualPage, OfTheProgramSaysWhatEachAddressDoesAndOfTheRemoteGivesEachExamp
         EXPECT_NE(exits.find(status), std::string::npos) << status << exits;
     }
 
+    // The remote's failures, a send the system refuses among them, end it with status 1.
+    const std::string remoteExits = sectionOf(pageOf(programs[1]), "\"EXIT STATUS\"");
+    for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n", "cannot send to"}) {
+        EXPECT_NE(remoteExits.find(status), std::string::npos) << status << remoteExits;
+    }
+
     // Every example of the remote's help, on its own line there, is a paragraph of its own.
     const auto help = shellrun::run(std::string(programs[1].path) + " --help");
     const std::string examples = sectionOf(pageOf(programs[1]), "EXAMPLES");

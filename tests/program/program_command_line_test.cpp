@@ -29,7 +29,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutOpeningAnything) {
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: embertrail [--max-trail N]\n", 0), 0u) << help.out;
     for (const char* part : {"--max-trail N", "--window WxH", "--port N", "--multicast GROUP",
-                             "--region X0,Y0,X1,Y1", "--help", "--version", "/embertrail/clear"}) {
+                             "--region X0,Y0,X1,Y1", "--trail-per-cursor", "--fps N", "--no-status",
+                             "--help", "--version", "/embertrail/clear"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     std::istringstream lines(help.out);
@@ -89,6 +90,43 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         {"'--window= 640x480'", "not \" 640x480\""},
         {"--window 99999999999999999999x480", "not \"99999999999999999999x480\""},
         {"--window", "--window needs a value"},
+        {"--window 640x480+10",
+         "--window takes its place as +X+Y after the size, each a whole number of pixels from 0 "
+         "to 32767, not \"640x480+10\""},
+        {"--window 640x480+", "not \"640x480+\""},
+        {"--window 640x480++", "not \"640x480++\""},
+        {"--window 640x480+10+", "not \"640x480+10+\""},
+        {"--window 640x480+10+20+30", "not \"640x480+10+20+30\""},
+        {"--window 640x480-10-20", "not \"640x480-10-20\""},
+        {"--window 640x480+-10+20", "not \"640x480+-10+20\""},
+        {"--window 640x480+32768+0", "not \"640x480+32768+0\""},
+        {"--window 640x480+0+32768", "not \"640x480+0+32768\""},
+        {"'--window=640x480+ 1+2'", "not \"640x480+ 1+2\""},
+        {"--window +10+20",
+         "--window takes a size WxH, each side a whole number of pixels from 1 to 16384, not "
+         "\"+10+20\""},
+        {"--window 0x480+10+20", "not \"0x480+10+20\""},
+        {"--monitor -1", "--monitor takes a monitor's number from 0 to 255, not \"-1\""},
+        {"--monitor 256", "not \"256\""},
+        {"--monitor 1.5", "not \"1.5\""},
+        {"--monitor left", "not \"left\""},
+        {"--monitor=", "not \"\""},
+        {"--monitor", "--monitor needs a value"},
+        {"--wall 3",
+         "--wall takes a grid COLSxROWS, each a whole number of screens from 1 to 64, not \"3\""},
+        {"--wall 0x1", "not \"0x1\""},
+        {"--wall 3x0", "not \"3x0\""},
+        {"--wall 65x1", "not \"65x1\""},
+        {"--wall 3x", "not \"3x\""},
+        {"--wall x1", "not \"x1\""},
+        {"--wall -3x1", "not \"-3x1\""},
+        {"--wall 3x1x1", "not \"3x1x1\""},
+        {"--wall 3X1", "not \"3X1\""},
+        {"--wall", "--wall needs a value"},
+        {"--wall 3x1 --region 0,0,0.5,1",
+         "--wall shows one scene over all its screens, and takes no --region"},
+        {"--region 0.5,0,1,1 --wall 2x2",
+         "--wall shows one scene over all its screens, and takes no --region"},
         {"--port 0", "--port takes a UDP port from 1 to 65535, not \"0\""},
         {"--port 65536", "not \"65536\""},
         {"--port -1", "not \"-1\""},
@@ -117,6 +155,20 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
         {"--region nan,0,1,1", "not \"nan,0,1,1\""},
         {"--region '0, 0, 1, 1'", "not \"0, 0, 1, 1\""},
         {"--region", "--region needs a value"},
+        {"--fps 0", "--fps takes a whole number of frames from 1 to 1000, not \"0\""},
+        {"--fps 1001", "not \"1001\""},
+        {"--fps 59.94", "not \"59.94\""},
+        {"--fps -60", "not \"-60\""},
+        {"--fps sixty", "not \"sixty\""},
+        {"--fps=", "not \"\""},
+        {"--fps", "--fps needs a value"},
+        {"--trail-per-cursor=yes", "--trail-per-cursor=yes"},
+        {"--no-status=1", "--no-status=1"},
+        {"--port 3333 --port 4444", "--port is given more than once"},
+        {"--fps=30 --window 640x480 --fps 60", "--fps is given more than once"},
+        {"--no-status --no-status", "--no-status is given more than once"},
+        {"--trail-per-cursor --max-trail 5 --trail-per-cursor",
+         "--trail-per-cursor is given more than once"},
         {"--verbose", "unknown option --verbose"},
         {"-x", "unknown option -x"},
         {"picture.png", "unexpected argument \"picture.png\""},
@@ -140,14 +192,37 @@ TEST(CommandLine, ABadOneIsSaidWithTheUsageAndEndsItWithStatusTwo) {
 // Sizes at the bounds are taken: with no display, the program ends only when it opens the
 // window, with the toolkit's reason and status 1.
 TEST(CommandLine, EveryWindowSizeWithinTheBoundsGetsAsFarAsOpeningTheWindow) {
-    for (const char* arguments : {"--window 1x1", "--window 16384x16384", "--window=640x480",
-                                  "--window 16384x1 --max-trail 5"}) {
+    for (const char* arguments :
+         {"--window 1x1", "--window 16384x16384", "--window=640x480",
+          "--window 16384x1 --max-trail 5", "--window 1x1+0+0", "--window 640x480+32767+32767",
+          "--monitor 0", "--monitor 255 --window 640x480+10+20", "--fps 1",
+          "--fps=1000 --no-status --trail-per-cursor"}) {
         const shellrun::Result run = runWithoutDisplay(arguments);
         EXPECT_EQ(run.status, 1) << arguments << ": " << run.err;
         EXPECT_EQ(run.err.find("--window"), std::string::npos) << arguments << ": " << run.err;
         EXPECT_NE(run.err.find("failed to open display"), std::string::npos)
             << arguments << ": " << run.err;
     }
+}
+
+// freeglut's own line, then what to do about it, for a newcomer over ssh or in a container.
+TEST(CommandLine, WithoutADisplayItSaysWhatToDoAndShortHelpIsTheLongOne) {
+    for (const char* display : {"env -u DISPLAY", "env DISPLAY=:1999"}) {
+        const shellrun::Result run = shellrun::run(std::string(display) + " " + EMBERTRAIL_BINARY);
+        EXPECT_EQ(run.status, 1) << display;
+        EXPECT_EQ(run.out, "") << display;
+        EXPECT_EQ(run.err.rfind("freeglut (embertrail): failed to open display '", 0), 0u)
+            << display << ": " << run.err;
+        EXPECT_NE(run.err.find("\nembertrail: no X display to draw on: set DISPLAY to a running "
+                               "one (DISPLAY=:0 embertrail), or run 'make run' in the source "
+                               "tree, which shows the demo on a virtual display\n"),
+                  std::string::npos)
+            << display << ": " << run.err;
+    }
+    const shellrun::Result shortHelp = runWithoutDisplay("-h");
+    EXPECT_EQ(shortHelp.status, 0);
+    EXPECT_EQ(shortHelp.out, runWithoutDisplay("--help").out);
+    EXPECT_NE(shortHelp.out.find("-h, --help"), std::string::npos);
 }
 
 TEST(CommandLine, WithATrailBoundItRunsAsWithout) {
@@ -189,6 +264,21 @@ TEST(CommandLine, OnAnotherPortItTakesAnUnchangedTrackerStreamThere) {
     const auto status = program.waitForExit(20);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << program.standardError();
+}
+
+}  // namespace
+
+namespace {
+
+// A single screen's program needs no MPI: it says where the wall is, before anything opens.
+TEST(CommandLine, AWallIsEmbertrailWallsAndEmbertrailSaysSo) {
+    const shellrun::Result run = runWithoutDisplay("--wall 3x1");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "embertrail: --wall runs in embertrail-wall, this program built with Open MPI, "
+              "under mpirun: mpirun --host a,b,c embertrail-wall --wall 3x1\n");
+    EXPECT_EQ(shellrun::run("ldd " EMBERTRAIL_BINARY " | grep -c libmpi").out, "0\n");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Where the real program's standard output and error go when nobody watches them: a pipe
-// nobody reads, a pipe whose reader has gone, a full file system, a closed descriptor. None of
-// them may stop the frames, reception or exit, and every line written is whole.
+// nobody reads, a pipe whose reader has gone, a terminal nobody reads, a full file system, a
+// closed descriptor. None of them may stop the frames, reception or exit, and every line
+// written is whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "disc_checks.h"
 #include "ofReporter.h"
 #include "ofStandardOutput.h"
 #include "osc_packets.h"
@@ -60,6 +63,15 @@ public:
         if (fcntl(readEnd, F_SETPIPE_SZ, bytes) < 0) ADD_FAILURE() << "F_SETPIPE_SZ " << path;
     }
 
+    //! Everything in the pipe now.
+    std::string readAll() {
+        std::string read;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) > 0;)
+            read.append(buffer, std::size_t(got));
+        return read;
+    }
+
     void closeReadEnd() {
         if (readEnd >= 0) close(readEnd);
         readEnd = -1;
@@ -94,6 +106,40 @@ int countsAfter(const std::string& text, const std::string& prefix) {
     }
     return total;
 }
+
+// A pseudo-terminal whose master end the test holds and never reads, as an ssh login whose
+// connection has hung leaves its terminal.
+class UnreadTerminal {
+public:
+    UnreadTerminal() {
+        char name[256] = "";
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) ADD_FAILURE() << "openpty";
+        path = name;
+    }
+    ~UnreadTerminal() {
+        close(master);
+        close(slave);
+    }
+    UnreadTerminal(const UnreadTerminal&) = delete;
+    UnreadTerminal& operator=(const UnreadTerminal&) = delete;
+
+    //! Fills its buffer to the last byte.
+    void fill() {
+        const int writeEnd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const std::string block(256, 'x');
+        while (write(writeEnd, block.data(), block.size()) > 0) {
+        }
+        while (write(writeEnd, "x", 1) > 0) {
+        }
+        close(writeEnd);
+    }
+
+    std::string path;
+
+private:
+    int master = -1;
+    int slave = -1;
+};
 
 class ProgramOutput : public ::testing::Test {
 protected:
@@ -319,6 +365,76 @@ TEST_F(ProgramOutput, NoSetupOfItsStreamsStopsFramesReceptionOrExit) {
     }
 }
 
+// Standard output, standard error or both on a terminal whose reader has stalled: the frames go
+// on, the messages sent after the stall are taken (a clear, then a cursor whose discs alone are
+// on the screen), and Escape is answered at once. Standard output fills the terminal with the
+// echo of a flood of cursors; standard error, which says little, finds it full from the start.
+TEST_F(ProgramOutput, ATerminalNobodyReadsStopsNeitherFramesNorMessagesNorEscape) {
+    const struct {
+        const char* streams;
+        bool output;
+        bool error;
+    } cases[] = {
+        {"standard output", true, false},
+        {"standard error", false, true},
+        {"both streams", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.streams);
+        UnreadTerminal terminal;
+        if (!c.output) terminal.fill();
+        ProgramStreams streams;
+        if (c.output) streams.outputTo = terminal.path;
+        if (c.error) streams.errorTo = terminal.path;
+        start(streams);
+        if (HasFatalFailure()) return;
+        if (c.output) {
+            sendCursors(12000);
+        } else {
+            for (int i = 0; i < 50; ++i) {
+                sender.sendTo(oscPort, oscpackets::malformedPackets()[0].bytes);
+                // Mistyped, so that the getters speak; zero, so that nothing drifts.
+                sender.sendTo(oscPort, oscpackets::message("/msaremote/accelerometer", "iii",
+                                                           oscpackets::i32(0) + oscpackets::i32(0) +
+                                                               oscpackets::i32(0)));
+            }
+        }
+        if (!c.error) {
+            EXPECT_TRUE(waitForError("standard output is not being read, dropped "))
+                << program->standardError();
+        }
+        sender.sendTo(oscPort, oscpackets::message("/embertrail/clear", "", ""));
+        for (int i = 0; i < 20; ++i) sender.sendTo(oscPort, oscpackets::tuioSet(5, 0.25f, 0.25f));
+        expectDiscsOnlyNear(session, 256, 192, 60);
+        expectEscapeAnswered(5);
+        program.reset();
+    }
+}
+
+// A FIFO of one page, read only once the program has ended: the lines that fit in it are
+// written, though after the first line it has no free page left.
+TEST_F(ProgramOutput, AFifoOfOnePageReadOnlyAtTheEndGetsTheLinesThatFit) {
+    UnreadPipe pipe;
+    pipe.holdAtMost(4096);
+    start(pipe.path);
+    if (HasFatalFailure()) return;
+    // 16 bytes a line ("1 0.125 0.03125"): 253 fill the page after the start-up line.
+    for (int i = 0; i < 400; ++i) sender.sendTo(oscPort, oscpackets::tuioSet(1, 0.125f, 0.03125f));
+    ASSERT_TRUE(waitForError("standard output is not being read, dropped "))
+        << program->standardError();
+    expectEscapeAnswered();
+    const std::string read = pipe.readAll();
+    const std::string startLine = "listening for osc messages on port 12345\n";
+    ASSERT_EQ(read.rfind(startLine, 0), 0u) << read;
+    const int echoed = count(read, "1 0.125 0.03125\n");
+    EXPECT_EQ(read.size(), startLine.size() + std::size_t(echoed) * 16) << "a line not whole";
+    EXPECT_EQ(echoed, int(4096 - startLine.size()) / 16) << read.size() << " bytes read";
+    EXPECT_EQ(echoed + countsAfter(program->standardError(),
+                                   "standard output is not being read, dropped "),
+              400)
+        << program->standardError();
+}
+
 // Drops in the last second before Escape are said at exit, with those said before them.
 TEST_F(ProgramOutput, DropsInTheLastSecondAreSaidAtExit) {
     start("");
@@ -408,6 +524,110 @@ TEST_F(ProgramOutput, ALineCutByAFullFileSystemIsCountedAndTheNextStartsOnItsOwn
     EXPECT_GT(lost, 0) << error;
     // Each message's line is whole in the file, or counted as lost: the cut one among them.
     EXPECT_EQ(whole + lost, int(sent.size())) << error;
+}
+
+// Both streams on one open file (`>file 2>&1`) on a small file system that fills mid-line, and
+// is then emptied: the receiver's line that comes first after the space is back starts on a line
+// of its own, not glued to the cut echo line; every other line is whole, and each message's
+// line is in the file or counted as lost, exactly.
+TEST_F(ProgramOutput, BothStreamsOnOneFillingFileKeepEveryLineWholeAndCountExactly) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "needs root, to mount a small file system of its own";
+    }
+    const std::string folder = testing::TempDir() + "embertrail-both-" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0700);
+    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k"), 0);
+    const std::string output = folder + "/both";
+    const std::string filler = folder + "/filler";
+    close(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    ProgramStreams streams;
+    streams.outputTo = output;
+    streams.errorToOutput = true;
+    start(streams);
+    if (HasFatalFailure()) return;
+    {
+        const int fill = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string page(4096, 'f');
+        while (write(fill, page.data(), page.size()) > 0) {
+        }
+        while (write(fill, "f", 1) > 0) {
+        }
+        close(fill);
+    }
+    std::vector<std::string> sent;
+    const auto sendCursors = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            // 16 bytes each ("3 0.100011 0.25"): after the start-up line's 41, the file's
+            // first page ends 7 bytes into the 254th.
+            const float x = float(100001 + 10 * i) / 1000000;
+            sender.sendTo(oscPort, oscpackets::tuioSet(3, x, 0.25f));
+            std::ostringstream line;
+            line << 3 << ' ' << x << ' ' << 0.25f;
+            sent.push_back(line.str());
+            if (i % 100 == 99) usleep(20000);
+        }
+    };
+    const auto waitForFile = [&](const std::string& text) {
+        for (int tries = 0; tries < 200; ++tries) {
+            if (shellrun::slurp(output).find(text) != std::string::npos) return true;
+            usleep(50000);
+        }
+        return false;
+    };
+    sendCursors(0, 1000);
+    usleep(500000);
+    std::remove(filler.c_str());
+    sender.sendTo(oscPort, oscpackets::malformedPackets()[0].bytes);
+    EXPECT_TRUE(waitForFile("ofxOscReceiver: malformed OSC packet, dropped 1 datagram\n"))
+        << shellrun::slurp(output);
+    sendCursors(1000, 1100);
+    EXPECT_TRUE(waitForFile(sent.back() + "\n"));
+    expectEscapeAnswered();
+
+    const std::string written = shellrun::slurp(output);
+    umount2(folder.c_str(), MNT_DETACH);
+    rmdir(folder.c_str());
+    const std::set<std::string> lines(sent.begin(), sent.end());
+    const auto startOfOneSent = [&](const std::string& line) {
+        for (const std::string& one : sent) {
+            if (one.compare(0, line.size(), line) == 0) return true;
+        }
+        return false;
+    };
+    const std::string counted = "embertrail: writing standard output failed, lost ";
+    std::istringstream text(written);
+    int whole = 0;
+    int lost = 0;
+    int cut = 0;
+    for (std::string line; std::getline(text, line);) {
+        if (lines.count(line) == 1) {
+            ++whole;
+            continue;
+        }
+        const bool said = line.rfind("embertrail: ", 0) == 0 ||
+                          line.rfind("ofxOscReceiver: ", 0) == 0 ||
+                          line == "listening for osc messages on port 12345";
+        EXPECT_TRUE(said || startOfOneSent(line))
+            << "not a line sent, nor the start of one, nor the program's own: \"" << line << "\"";
+        EXPECT_EQ(line.find("embertrail: ", 1), std::string::npos) << "glued: \"" << line << "\"";
+        EXPECT_EQ(line.find("ofxOscReceiver: ", 1), std::string::npos)
+            << "glued: \"" << line << "\"";
+        if (!said) ++cut;
+        // A count, from a line of it that is whole: its last word agrees with its number.
+        if (line.rfind(counted, 0) == 0) {
+            const int count = std::atoi(line.c_str() + counted.size());
+            const std::string end = count == 1 ? " echo line" : " echo lines";
+            if (line.size() >= end.size() &&
+                line.compare(line.size() - end.size(), end.size(), end) == 0) {
+                lost += count;
+            }
+        }
+    }
+    EXPECT_LE(cut, 1) << written;
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(lost, 0) << written;
+    EXPECT_EQ(whole + lost, int(sent.size())) << written;
 }
 
 // The writes of one process whose standard output is first a full device, then a file with

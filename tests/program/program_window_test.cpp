@@ -140,3 +140,87 @@ TEST(ProgramWindow, EitherModeHasItsTitleAndTheFrameBufferItsDisplayModeAsksFor)
 }
 
 }  // namespace
+
+namespace {
+
+// Three monitors side by side on one X screen, as RandR lists them, and the screen's own after
+// them: 0 to 2 of 1024 × 768, then 3, the whole screen.
+class ThreeMonitors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* monitor : {"left 1024/270x768/203+0+0", "middle 1024/270x768/203+1024+0",
+                                    "right 1024/270x768/203+2048+0"}) {
+            ASSERT_EQ(session.shell(std::string("xrandr --setmonitor ") + monitor + " none"), 0);
+        }
+        ASSERT_EQ(session.output("xrandr --listmonitors").substr(0, 12), "Monitors: 4\n");
+    }
+
+    XvfbSession session{{}, "3072x768"};
+};
+
+TEST_F(ThreeMonitors, AWindowGoesWhereItsPlaceAndItsMonitorPutIt) {
+    const struct {
+        std::vector<std::string> options;
+        const char* geometry;
+    } cases[] = {
+        {{"--window", "300x200+50+60"}, "300x200+50+60"},
+        {{"--window", "300x200+0+0", "--monitor", "1"}, "300x200+1024+0"},
+        {{"--window", "300x200+50+60", "--monitor", "2"}, "300x200+2098+60"},
+        {{"--window", "300x200", "--monitor", "2"}, "300x200+2048+0"},
+        {{"--monitor", "1"}, "1024x768+1024+0"},
+        {{"--monitor", "3"}, "3072x768+0+0"},
+    };
+    for (const auto& place : cases) {
+        std::vector<std::string> command{EMBERTRAIL_BINARY};
+        command.insert(command.end(), place.options.begin(), place.options.end());
+        std::string options;
+        for (const std::string& option : place.options) options += option + " ";
+        SCOPED_TRACE(options);
+        ProgramRun program(session, command);
+        const std::string window = windowOf(session);
+        ASSERT_FALSE(window.empty()) << "no window: " << program.standardError();
+        const std::string expected = std::string("-geometry ") + place.geometry + "\n";
+        std::string info;
+        // Full screen reaches its place at the reshape after the first frame.
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        do {
+            info = session.output("xwininfo -id " + window);
+            if (info.find(expected) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (Clock::now() < deadline);
+        EXPECT_NE(info.find(expected), std::string::npos) << info;
+        // With no window manager the keys go to the window under the pointer.
+        ASSERT_EQ(session.shell("xdotool mousemove --window " + window + " 5 5 key Escape"), 0);
+        const auto status = program.waitForExit(20);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0) << program.standardError();
+    }
+}
+
+// Full screen on a monitor paints that monitor whole and nothing of the others.
+TEST_F(ThreeMonitors, FullScreenOnAMonitorCoversItAlone) {
+    ProgramRun program(session, std::vector<std::string>{EMBERTRAIL_BINARY, "--monitor", "1"});
+    const Screenshot shot = session.captureUntil(
+        [](const Screenshot& shot) {
+            return shot.count(orange, 1024, 100, 2048, 768) == 1024 * 668;
+        },
+        20);
+    EXPECT_EQ(shot.count(orange, 1024, 100, 2048, 768), 1024 * 668) << program.standardError();
+    EXPECT_EQ(shot.count(orange, 0, 0, 1024, 768), 0);
+    EXPECT_EQ(shot.count(orange, 2048, 0, 3072, 768), 0);
+    // The status line at the top of that monitor.
+    EXPECT_GT(shot.count(lineRed, 1024 + 10, 9, 1024 + 10 + 39 * 8, 23), 300);
+}
+
+TEST_F(ThreeMonitors, AMonitorThatIsNotThereIsSaidAndEndsItWithStatusOne) {
+    ProgramRun program(session, std::vector<std::string>{EMBERTRAIL_BINARY, "--monitor", "4"});
+    const auto status = program.waitForExit(20);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(program.standardError(), "embertrail: there is no monitor 4 on display " +
+                                           session.display() +
+                                           ", which has monitors 0 to 3 (xrandr --listmonitors)\n");
+    EXPECT_EQ(program.standardOutput(), "");
+}
+
+}  // namespace

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "osc_packets.h"
+#include "osc_udp.h"
 #include "xsession.h"
 
 using xsession::discRed;
@@ -259,8 +261,21 @@ TEST_P(UnderWindowManager, AWindowKeepsItsSizeAndTitleAndTakesTuioAtItsOwnCentre
                   0);
     }
     ASSERT_TRUE(program.waitForOutput("1 0.5 0.5\n", 20)) << program.standardOutput();
-    // The discs of the last bursts are drawn a frame or two after their echo.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The centre is measured on bursts made all at once, just before the capture: every frame
+    // moves each particle at random, and the centre of bursts made over the half second the
+    // oscsends take, then left to wander, strays by several pixels. One bundle clears the
+    // scene and makes 40 bursts at the centre in one frame.
+    std::string bundle = std::string("#bundle", 8) + oscpackets::immediately();
+    const auto add = [&bundle](const std::string& element) {
+        bundle += oscpackets::word(std::uint32_t(element.size())) + element;
+    };
+    add(oscpackets::message("/embertrail/clear", "", ""));
+    for (int i = 0; i < 40; ++i) add(oscpackets::tuioSet(2, 0.5f, 0.5f));
+    const oscudp::Socket sender;
+    sender.sendTo(12345, bundle);
+    ASSERT_TRUE(program.waitForOutput("2 0.5 0.5\n", 20)) << program.standardOutput();
+    // Drawn a frame or two after their echo.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const xsession::Screenshot shot = session.capture();
     const DiscCentre discs = discCentreOf(shot);
     ASSERT_GT(discs.pixels, 0) << "no discs on the screen";

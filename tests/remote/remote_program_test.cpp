@@ -155,8 +155,7 @@ TEST(RemoteProgram, AGestureIsAWellFormedTuioStream) {
 
     EXPECT_EQ(checker.problems(), std::vector<std::string>{});
     ASSERT_EQ(checker.frames().size(), 21u);
-    EXPECT_EQ(checker.frames().front().fseq, 1);
-    EXPECT_EQ(checker.frames().back().fseq, 21);
+    EXPECT_EQ(checker.frames().back().fseq, checker.frames().front().fseq + 20);
     EXPECT_EQ(checker.frames().front().source.rfind("embertrail-remote@", 0), 0u);
     EXPECT_EQ(checker.sessions(), std::vector<std::int32_t>{5});
     EXPECT_TRUE(checker.liveCursors().empty()) << "the stroke must end by lifting its cursor";
@@ -164,6 +163,31 @@ TEST(RemoteProgram, AGestureIsAWellFormedTuioStream) {
     const auto& second = checker.frames()[1].sets.at(5);
     const auto& first = checker.frames()[0].sets.at(5);
     EXPECT_NEAR(second.velocityX, (second.x - first.x) * 40, 1e-3);
+}
+
+// A TUIO client drops a frame whose fseq is not above the last one's, so runs back to back
+// must go on counting up where the one before stopped.
+TEST(RemoteProgram, RunsBackToBackAreOneStreamWhoseFramesKeepCountingUp) {
+    const int socketFd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(12364);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const char* command :
+         {"cursor 0.5 0.5", "gesture line --seconds 0.05 --fps 1000", "cursor 0.25 0.75 --id 2"}) {
+        ASSERT_EQ(runRemote(std::string("--port 12364 ") + command).status, 0) << command;
+    }
+    tuio::StreamChecker checker;
+    char buffer[65536];
+    ssize_t size;
+    while ((size = recv(socketFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+        checker.take(buffer, std::size_t(size));
+    }
+    close(socketFd);
+    EXPECT_EQ(checker.problems(), std::vector<std::string>{});
+    EXPECT_EQ(checker.frames().size(), 2u + 51u + 2u);
 }
 
 TEST(RemoteProgram, HelpShowsEveryCommandWithExamplesAndBadWordsGiveStatusTwo) {

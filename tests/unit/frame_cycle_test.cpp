@@ -3,18 +3,25 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ofAppBaseWindow.h"
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofFrameCycle.h"
+#include "ofFrameInputSeam.h"
 #include "ofRecordingRenderer.h"
 #include "ofScreenSetup.h"
+#include "ofScreenWall.h"
+#include "ofWallFrameInput.h"
 
 namespace {
 
@@ -74,10 +81,17 @@ public:
     void postRedisplay() override { log.add("postRedisplay"); }
     void swapBuffers() override { log.add("swap"); }
     void exitProcess(int status) override { log.add("exit(" + std::to_string(status) + ")"); }
+    // Sleeps as a window system with no event to answer would.
+    void pauseIdle(std::chrono::milliseconds pause) override {
+        pauses.push_back(pause);
+        std::this_thread::sleep_for(pause);
+    }
 
     //! The size the window system grants, where it is not the one asked for.
     int grantedWidth = 0;
     int grantedHeight = 0;
+    //! Every pause of the idle turns asked for.
+    std::vector<std::chrono::milliseconds> pauses;
     //! The cycle the runner handed over at setupOpenGL.
     ofFrameCycle* frameCycle = nullptr;
 
@@ -150,6 +164,38 @@ TEST_F(FrameCycleTest, SetupAndOneUpdateThenUpdateAndDrawAlternate) {
                              "update", "postRedisplay", "beginFrame", "draw", "endFrame", "swap"}));
     EXPECT_EQ(ofGetFrameNum(), 3);
     EXPECT_EQ(std::rand(), firstDraw) << "the frame cycle reseeded or drew from the generator";
+}
+
+// Idle turns come as fast as the loop can run them; under a cap all but one a period pause,
+// for less than a period, so that events are answered between them. Counted over a time: an
+// upper bound, which a slow machine only stays further below.
+TEST_F(FrameCycleTest, UnderAFrameRateCapIdleTurnsPauseAndUpdateAtMostThatOftenASecond) {
+    using namespace std::chrono;
+    ofSetFrameRate(50);
+    const auto end = steady_clock::now() + milliseconds(300);
+    int turns = 0;
+    while (steady_clock::now() < end) {
+        cycle.idle();
+        ++turns;
+    }
+    const Calls calls = take();
+    const auto updates = std::count(calls.begin(), calls.end(), "update");
+    EXPECT_GE(updates, 1);
+    EXPECT_LE(updates, 50 * 3 / 10 + 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "postRedisplay"), updates);
+    EXPECT_EQ(turns, updates + long(window.pauses.size()));
+    for (const milliseconds pause : window.pauses) {
+        EXPECT_GE(pause.count(), 1);
+        EXPECT_LE(pause.count(), 20);
+    }
+
+    // Lifted, the cap pauses no more.
+    ofSetFrameRate(0);
+    window.pauses.clear();
+    cycle.idle();
+    cycle.idle();
+    EXPECT_EQ(take(), (Calls{"update", "postRedisplay", "update", "postRedisplay"}));
+    EXPECT_TRUE(window.pauses.empty());
 }
 
 TEST_F(FrameCycleTest, EveryFrameIsClearedToTheBackgroundAtTheCurrentSize) {
@@ -373,6 +419,157 @@ TEST(ScreenSetup, PlaneZeroMapsOntoWindowPixelsTopLeftOrigin) {
             EXPECT_NEAR(windowY, y, 1e-2) << size.w << "x" << size.h;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// One screen of a wall of three side by side, as the frame cycle sees the wall: it logs the
+// barrier, and for screen 0 gathers the other screens' words and shares nothing further.
+class LoggingWall : public ofScreenWall {
+public:
+    LoggingWall(Log& log, int column) : log(log), place{3, 1, column, 0} {}
+    const ofWallTile& tile() const override { return place; }
+    void agreeOnSize(int, int) override {}
+    std::uint32_t shareSeed(std::uint32_t seed) override { return seed; }
+    //! Screen 0 shares nothing but what it has; the others get an empty frame from it.
+    void shareBytes(std::vector<char>* bytes) override {
+        if (isInput()) return;
+        ofFrameInput empty;
+        empty.frame = ofGetRunnerState().frameCount;
+        *bytes = {0};
+        ofAppendFrameInputBytes(empty, bytes);
+    }
+    void gatherWords(const std::vector<std::int32_t>& mine,
+                     std::vector<std::int32_t>* all) override {
+        sentWords = mine;
+        all->clear();
+        if (!isInput()) return;
+        *all = mine;
+        all->insert(all->end(), othersWords.begin(), othersWords.end());
+    }
+    void gatherPictures(const std::vector<unsigned char>&, int, int,
+                        std::vector<unsigned char>*) override {}
+    void drawn() override { log.add("drawn"); }
+    void endTogether() override { log.add("endTogether"); }
+
+    Log& log;
+    ofWallTile place;
+    //! What screens 1 and 2 send screen 0.
+    std::vector<std::int32_t> othersWords;
+    std::vector<std::int32_t> sentWords;
+};
+
+class WallFrameCycleTest : public FrameCycleTest {
+protected:
+    void joinAs(int column) {
+        wall = std::make_unique<LoggingWall>(log, column);
+        ofSetFrameInputSource(
+            std::make_unique<ofWallFrameInput>(*wall, std::make_unique<ofLiveFrameInput>()));
+        cycle.windowCreated(320, 240, OF_WINDOW);
+        ofSetScreenWall(wall.get(), 320, 240);
+    }
+    ~WallFrameCycleTest() override { ofSetFrameInputSource(nullptr); }
+
+    std::unique_ptr<LoggingWall> wall;
+};
+
+TEST_F(WallFrameCycleTest, EachScreenDrawsTheWallsFrameThroughItsTileAndSwapsOnlyOnceAllHaveDrawn) {
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        joinAs(column);
+        EXPECT_EQ(ofGetWidth(), 960);
+        EXPECT_EQ(ofGetHeight(), 240);
+        // The full-screen switch of one screen leaves the wall's size to all of them.
+        cycle.reshape(1024, 768);
+        EXPECT_EQ(ofGetWidth(), 960);
+        EXPECT_EQ(ofGetHeight(), 240);
+        take();
+        cycle.start();
+        cycle.display();
+        cycle.idle();
+        cycle.display();
+        const Calls frames{"beginFrame", "draw", "endFrame", "drawn", "swap"};
+        Calls expected{"setup", "update"};
+        expected.insert(expected.end(), frames.begin(), frames.end());
+        expected.insert(expected.end(), {"update", "postRedisplay"});
+        expected.insert(expected.end(), frames.begin(), frames.end());
+        EXPECT_EQ(take(), expected);
+        // The wall's own matrices, its viewport moved left by the tiles before this one.
+        const ofScreenSetup whole = ofMakeScreenSetup(960, 240);
+        EXPECT_EQ(renderer.lastScreen.viewportX, -320 * column);
+        EXPECT_EQ(renderer.lastScreen.viewportY, 0);
+        EXPECT_EQ(renderer.lastScreen.viewportWidth, 960);
+        EXPECT_EQ(renderer.lastScreen.viewportHeight, 240);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(renderer.lastScreen.projection.m[i], whole.projection.m[i]);
+            EXPECT_EQ(renderer.lastScreen.modelview.m[i], whole.modelview.m[i]);
+        }
+        ofGetRunnerState().frameCount = 0;
+        ofGetRunnerState().updatedFrame = -1;
+    }
+}
+
+// Rows count from the top, OpenGL's viewport from the bottom.
+TEST(WallTile, EachTileOfAGridShowsTheWallsPixelsAtItsPlace) {
+    const struct {
+        int left, top, x, y;
+    } tiles[] = {{0, 0, 0, -480}, {320, 0, -320, -480}, {0, 240, 0, -240}, {640, 480, -640, 0}};
+    for (const auto& tile : tiles) {
+        const ofScreenSetup screen = ofMakeTileSetup(960, 720, tile.left, tile.top, 240);
+        EXPECT_EQ(screen.viewportX, tile.x) << tile.left << "," << tile.top;
+        EXPECT_EQ(screen.viewportY, tile.y) << tile.left << "," << tile.top;
+    }
+}
+
+TEST_F(WallFrameCycleTest, ThePointerOfEveryScreenReachesScreenZeroInTheWallsCoordinatesInOrder) {
+    // Screen 2's drag at its own (10, 20) goes out at the wall's (650, 20), with no Escape.
+    joinAs(2);
+    cycle.start();
+    cycle.display();
+    cycle.mouseMotion(10, 20, true);
+    take();
+    cycle.idle();
+    EXPECT_EQ(wall->sentWords, (std::vector<std::int32_t>{0, 1, 2, 650, 20, 0}));
+    // Nothing is applied but what screen 0 shares: here, an empty frame.
+    EXPECT_EQ(take(), (Calls{"update", "postRedisplay"})) << "a screen applied its own pointer";
+
+    // Screen 0 applies its own pointer first, then screen 1's press and screen 2's drag.
+    ofGetRunnerState() = ofRunnerState{};
+    ofGetRunnerState().app = &app;
+    joinAs(0);
+    cycle.start();
+    cycle.display();
+    cycle.mouseMotion(5, 6, true);
+    wall->othersWords = {0, 1, int(ofPointerAction::press), 330, 40, 0,
+                         0, 1, int(ofPointerAction::drag), 700, 50, 0};
+    take();
+    cycle.idle();
+    EXPECT_EQ(take(), (Calls{"mouseDragged(5,6,0)", "mousePressed(330,40,0)",
+                             "mouseDragged(700,50,0)", "update", "postRedisplay"}));
+}
+
+TEST_F(WallFrameCycleTest, EscapeOnAnyScreenEndsEveryScreenAtTheNextFrame) {
+    joinAs(0);
+    cycle.start();
+    cycle.display();
+    take();
+    cycle.keyPressed(OF_KEY_ESC);
+    EXPECT_EQ(take(), (Calls{"keyPressed(27)"})) << "a screen ended alone";
+    cycle.idle();
+    EXPECT_EQ(take(), (Calls{"endTogether", "exit(0)", "postRedisplay"}));
+
+    // Escape on another screen, which screen 0 hears of through the gather.
+    ofGetRunnerState() = ofRunnerState{};
+    ofGetRunnerState().app = &app;
+    joinAs(0);
+    cycle.start();
+    cycle.display();
+    wall->othersWords = {0, 0, 1, 0};
+    take();
+    cycle.idle();
+    EXPECT_EQ(take(), (Calls{"endTogether", "exit(0)", "postRedisplay"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <ip/IpEndpointName.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -121,6 +122,79 @@ TEST_F(Drain, TuioCursorMessagesThatAreNoCursorDoNothing) {
     EXPECT_EQ(errors, "");
     EXPECT_TRUE(app.drags.empty());
     EXPECT_TRUE(app.pts.empty());
+}
+
+// Each cursor's trail holds its own points, and its particles are told apart for the drawing;
+// the thinning still counts them all together.
+TEST_F(Drain, WithATrailPerCursorEachIdHasItsOwnUntilItLeavesTheAliveList) {
+    app.trailPerCursor = true;
+    const auto alive = [](std::initializer_list<std::int32_t> ids) {
+        std::string tags = "s";
+        std::string arguments = str("alive");
+        for (std::int32_t id : ids) {
+            tags += "i";
+            arguments += i32(id);
+        }
+        return message("/tuio/2Dcur", tags, arguments);
+    };
+    const auto particlesOf = [this](trailId id) {
+        return std::count_if(app.particles.begin(), app.particles.end(),
+                             [id](const particle& p) { return p.trail == id; });
+    };
+    app.mouseDragged(100, 100, 0);
+    send(bundle({alive({7, 9}), tuioSet(7, 0.25f, 0.5f), tuioSet(9, 0.75f, 0.5f),
+                 tuioSet(7, 0.25f, 0.75f)}));
+    EXPECT_EQ(update(), "7 0.25 0.5\n9 0.75 0.5\n7 0.25 0.75\n");
+    // Not through the pointer's hook: the pointer's trail is one more, of its own.
+    EXPECT_EQ(app.drags, (std::vector<Drag>{{100, 100, 0}}));
+    ASSERT_EQ(app.cursorTrails.size(), 2u);
+    EXPECT_EQ(app.cursorTrails[0].id, 7);
+    ASSERT_EQ(app.cursorTrails[0].pts.size(), 2u);
+    EXPECT_NEAR(app.cursorTrails[0].pts[1].y, 576, 3);
+    EXPECT_EQ(app.cursorTrails[1].id, 9);
+    ASSERT_EQ(app.cursorTrails[1].pts.size(), 1u);
+    EXPECT_NEAR(app.cursorTrails[1].pts[0].x, 768, 3);
+    EXPECT_EQ(app.pts.size(), 1u);
+    EXPECT_EQ(particlesOf(7), 10);
+    EXPECT_EQ(particlesOf(9), 5);
+    EXPECT_EQ(particlesOf(pointerTrail), 5);
+
+    // 7 is lifted; an id in the list with no trail, or a word among the ids, changes nothing.
+    send(message("/tuio/2Dcur", "siisi", str("alive") + i32(9) + i32(11) + str("x") + i32(12)));
+    update();
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(app.cursorTrails.size(), 1u);
+    EXPECT_EQ(app.cursorTrails[0].id, 9);
+    EXPECT_EQ(particlesOf(7), 0);
+    EXPECT_EQ(particlesOf(9), 5);
+    EXPECT_EQ(particlesOf(pointerTrail), 5);
+
+    // The cap counts every trail's particles: 130 bursts over two cursors thin to 600.
+    for (int i = 0; i < 65; ++i) send(bundle({tuioSet(9, 0.5f, 0.5f), tuioSet(13, 0.5f, 0.5f)}));
+    update();
+    EXPECT_EQ(app.particles.size(), 600u);
+
+    // Past 128 cursors at once the oldest trail ends for each new one: 9, 13 and 100 here.
+    for (int id = 100; id < 100 + 129; ++id) send(tuioSet(id, 0.5f, 0.5f));
+    update();
+    ASSERT_EQ(app.cursorTrails.size(), 128u);
+    EXPECT_EQ(app.cursorTrails.front().id, 101);
+    EXPECT_EQ(app.cursorTrails.back().id, 228);
+    EXPECT_EQ(particlesOf(9), 0);
+    EXPECT_EQ(particlesOf(13), 0);
+    EXPECT_EQ(particlesOf(100), 0);
+
+    // An empty list ends every cursor's trail and leaves the pointer's; a clear ends them all.
+    send(alive({}));
+    update();
+    EXPECT_TRUE(app.cursorTrails.empty());
+    EXPECT_EQ(app.pts.size(), 1u);
+    send(tuioSet(9, 0.5f, 0.5f));
+    send(message("/embertrail/clear", ""));
+    update();
+    EXPECT_TRUE(app.cursorTrails.empty());
+    EXPECT_TRUE(app.pts.empty());
+    EXPECT_TRUE(app.particles.empty());
 }
 
 TEST_F(Drain, CursorPositionsScaleByTheWindowAndTruncateTowardZero) {

@@ -227,4 +227,37 @@ TEST_F(Scene, SmallScenesDrawWhatTheirCountsAllow) {
     }
 }
 
+// Each trail is painted whole, curve to polyline, before the next, and each polyline joins its
+// own trail's particles only: touches far apart are never joined by a line.
+TEST_F(Scene, EachTrailPaintsItsOwnParticlesAfterThePointersAndTheStatusLineCanGo) {
+    app.pts = {{10, 10}};
+    addParticle(11, 11);
+    app.cursorTrails = {{7, {{100, 100}}}, {9, {{900, 100}}}};
+    const struct {
+        trailId trail;
+        float x;
+    } shed[] = {{9, 900}, {7, 100}, {9, 901}, {7, 101}, {9, 902}};
+    for (const auto& p : shed) {
+        addParticle(p.x, 100);
+        app.particles.back().trail = p.trail;
+    }
+    app.showStatus = false;
+    frame();
+    // O the trail's circle 0, F a disc, S a polyline, for the pointer, 7 and 9 in turn.
+    std::string painted;
+    std::vector<std::vector<float>> polylines;
+    for (const auto& primitive : recorder.primitives) {
+        painted += primitive.type == Type::lineLoop      ? 'O'
+                   : primitive.type == Type::triangleFan ? 'F'
+                   : primitive.type == Type::lineStrip   ? 'S'
+                                                         : '?';
+        if (primitive.type != Type::lineStrip) continue;
+        polylines.emplace_back();
+        for (const ofPoint& vertex : primitive.vertices) polylines.back().push_back(vertex.x);
+    }
+    EXPECT_EQ(painted, "OFSOFFSOFFFS");
+    EXPECT_EQ(polylines, (std::vector<std::vector<float>>{{11}, {100, 101}, {900, 901, 902}}));
+    EXPECT_TRUE(recorder.textRuns.empty());
+}
+
 }  // namespace

@@ -81,7 +81,8 @@ Clock::duration secondsAsDuration(double seconds) {
 int run(const remote::Command& command) {
     const std::string where = command.host + ":" + std::to_string(command.port);
     const Sender socket(endpointOf(command.host, command.port), command.ttl, where);
-    remote::TuioFrames tuio(sourceName());
+    // A TUIO client drops the frames of a second run that start again at 1.
+    remote::TuioFrames tuio(sourceName(), remote::frameNumberFromClock());
 
     switch (command.kind) {
         case remote::Command::Kind::help:

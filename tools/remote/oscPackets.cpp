@@ -2,6 +2,9 @@
 
 #include <osc/OscOutboundPacketStream.h>
 
+#include <chrono>
+#include <cstdint>
+#include <ratio>
 #include <stdexcept>
 
 namespace remote {
@@ -13,7 +16,18 @@ Packet finish(const osc::OutboundPacketStream& stream) {
 
 }  // namespace
 
-TuioFrames::TuioFrames(std::string sourceName) : source(std::move(sourceName)) {}
+TuioFrames::TuioFrames(std::string sourceName, std::int32_t firstFrame)
+    : source(std::move(sourceName)), frameNumber(firstFrame) {}
+
+std::int32_t frameNumberFromClock() {
+    const auto tenths =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000>>>(
+            std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // 2^31 less a day of frames at 1000 a second.
+    const std::int64_t span = (std::int64_t(1) << 31) - 86400 * 1000;
+    return std::int32_t(tenths % span) + 1;
+}
 
 Packet TuioFrames::next(const std::vector<Cursor>& cursors) {
     // Room for more cursors than one hand has fingers; oscpack throws rather than overrun.

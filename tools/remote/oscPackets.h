@@ -37,11 +37,11 @@ using Packet = std::vector<char>;
 constexpr std::size_t maxPacketSize = 4096;
 
 //! Builds the TUIO 1.1 "/tuio/2Dcur" stream: one bundle per frame with source, alive, a set
-//! per cursor and fseq, the frame numbers counting up from 1.
+//! per cursor and fseq, the frame numbers counting up from firstFrame.
 class TuioFrames {
 public:
     //! source names the sender in the "name@address" form of TUIO 1.1.
-    explicit TuioFrames(std::string source);
+    explicit TuioFrames(std::string source, std::int32_t firstFrame = 1);
     //! The bundle for the next frame; an empty list of cursors tells that every touch ended.
     Packet next(const std::vector<Cursor>& cursors);
     //! The fseq that the next frame will carry.
@@ -51,6 +51,12 @@ private:
     std::string source;
     std::int32_t frameNumber = 1;
 };
+
+//! A first frame number later than any frame of an earlier run of this process: the system
+//! clock in tenths of a millisecond, which runs ten times faster than the fastest stroke (1000
+//! frames a second) counts its frames, and wraps every two and a half days, a jump back that a
+//! TUIO client takes as a new tracker. It leaves room for a day of frames before int32's end.
+std::int32_t frameNumberFromClock();
 
 //! "/msaremote/accelerometer" with the three tilt values, as a phone remote sends it.
 Packet accelerometerPacket(float q, float w, float e);
