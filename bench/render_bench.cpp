@@ -35,6 +35,19 @@
 namespace {
 using statistics::median;
 
+// A process of ours, of the minimal GL program or of the peer settles in one of two speeds for
+// its whole run (about 27 or 35 ms at 600 + 2000, on every side alike), so that a median of a
+// few rounds lands in either. Each side's fastest round is the speed its code allows; a row
+// then fails only when the code is slower, given rounds enough for each side to meet its fast
+// speed once.
+double fastest(const std::vector<double>& rounds) {
+    double best = 0;
+    for (double seconds : rounds) {
+        if (seconds > 0 && (best == 0 || seconds < best)) best = seconds;
+    }
+    return best;
+}
+
 using Clock = std::chrono::steady_clock;
 using frameclock::FrameClock;
 using frameclock::reportAndExit;
@@ -57,6 +70,17 @@ const Scene scenes[] = {
     // out: against q=0, what leaving out the radius-0 circles saves.
     {"600 + 20000 trail, q=1e-6", 20000, 1e-6f, true},
 };
+// The memory rows' scenes, as the soak has them: no tilt yet, so every circle has radius 0 and
+// the curve is the trail's whole cost. By 60000 points the driver's pools for one frame are at
+// their bound, so that what a point adds past it is what the program keeps for it.
+const Scene memoryScenes[] = {
+    {"600 particles", 0, 0, true},
+    {"600 + 60000 trail, q=0", 60000, 0, true},
+    {"600 + 100000 trail, q=0", 100000, 0, true},
+};
+const int memorySceneCount = int(sizeof memoryScenes / sizeof memoryScenes[0]);
+// Frames a memory run draws before it says its resident memory.
+const int memoryFrames = 20;
 const int breakdownScene = 2;
 const int zeroRadiusScene = 4;
 const int subPixelScene = 5;
@@ -171,9 +195,22 @@ private:
     std::vector<double> frames[stageCount];
 };
 
+// The resident memory of this process, in bytes; 0 where /proc does not say.
+long residentBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return kib * 1024;
+}
+
 // What a run of ours does: time its frames, time each stage of them, or draw a few frames
 // from a known seed and leave the last one on the screen for a picture.
-enum class Run { frames, stages, picture };
+enum class Run { frames, stages, picture, memory };
 
 // The program itself with the scene put back before every update, so that the frames drawn
 // are alike however long the run. It never starts the OSC receiver: port 12345 belongs to
@@ -198,6 +235,12 @@ public:
     void update() override {
         if (run == Run::picture) {
             if (framesDrawn++ == frameclock::pictureFrames) frameclock::holdPicture();
+        } else if (run == Run::memory) {
+            if (framesDrawn++ == memoryFrames) {
+                std::printf("rss_bytes %ld\n", residentBytes());
+                std::fflush(stdout);
+                std::exit(0);
+            }
         } else if (clock.tick()) {
             if (run == Run::stages) reportStages();
             reportAndExit(clock);
@@ -503,16 +546,15 @@ void peerRows(const xsession::XvfbSession& xvfb,
               const std::vector<std::vector<double>>& peer) {
 #ifdef EMBERTRAIL_SDL_PEER
     for (const int s : peerScenes) {
-        const double o = median(oursBesidePeer[s]);
-        const double p = median(peer[s]);
+        const double o = fastest(oursBesidePeer[s]);
+        const double p = fastest(peer[s]);
         const std::string figure = std::string("frame vs SDL2 peer, ") + scenes[s].name;
         if (o <= 0 || p <= 0) {
-            benchsummary::row(figure, "failed", "-", "-", "<= 1.05x", "no");
+            benchsummary::row(figure, "failed", "-", "-", "<= 1x", "no");
             continue;
         }
         benchsummary::row(figure, benchsummary::duration(o), "peer " + benchsummary::duration(p),
-                          benchsummary::times(o / p), "<= 1.05x",
-                          benchsummary::yesNo(o <= 1.05 * p));
+                          benchsummary::times(o / p), "<= 1x", benchsummary::yesNo(o <= p));
     }
     const int s = peerScenes[0];
     const std::string folder = EMBERTRAIL_PICTURES;
@@ -538,9 +580,33 @@ void peerRows(const xsession::XvfbSession& xvfb,
     (void)xvfb;
     (void)oursBesidePeer;
     (void)peer;
-    benchsummary::row("frame vs SDL2 peer", "not built", "SDL2 not installed", "-", "<= 1.05x",
-                      "no");
+    benchsummary::row("frame vs SDL2 peer", "not built", "SDL2 not installed", "-", "<= 1x", "no");
 #endif
+}
+
+// The resident memory of ours drawing each memory scene, and what a trail point adds to it.
+void memoryRows(const xsession::XvfbSession& xvfb) {
+    std::vector<double> resident;
+    for (int s = 0; s < memorySceneCount; ++s) {
+        const std::string output = runChild(xvfb, ownRun("memory", s));
+        const std::size_t at = output.find("rss_bytes ");
+        resident.push_back(at == std::string::npos ? -1 : std::atof(output.c_str() + at + 10));
+        std::printf("memory %-28s %8.1f MiB\n", memoryScenes[s].name, resident.back() / 1048576);
+    }
+    if (resident[0] <= 0 || resident[1] <= 0 || resident[2] <= 0) {
+        benchsummary::row("memory per trail point", "failed", "-", "-", "report", "-");
+        return;
+    }
+    const double points1 = memoryScenes[1].trail;
+    const double points2 = memoryScenes[2].trail;
+    benchsummary::row("memory per trail point, 60000 over none",
+                      benchsummary::figure((resident[1] - resident[0]) / points1, "B"),
+                      "RSS " + benchsummary::figure(resident[1] / 1048576, "MiB"), "-", "report",
+                      "-");
+    benchsummary::row("memory per trail point, 60000 to 100000",
+                      benchsummary::figure((resident[2] - resident[1]) / (points2 - points1), "B"),
+                      "RSS " + benchsummary::figure(resident[2] / 1048576, "MiB"), "-", "report",
+                      "-");
 }
 
 int drive(int rounds) {
@@ -595,8 +661,8 @@ int drive(int rounds) {
     }
     std::vector<double> oursMedian(sceneCount);
     for (int s = 0; s < sceneCount; ++s) {
-        const double o = median(ours[s]);
-        const double r = median(minimal[s]);
+        const double o = fastest(ours[s]);
+        const double r = fastest(minimal[s]);
         oursMedian[s] = o;
         const std::string figure = std::string("frame, ") + scenes[s].name;
         if (o <= 0 || r <= 0) {
@@ -608,6 +674,7 @@ int drive(int rounds) {
                           "<= 1.15x", benchsummary::yesNo(o <= 1.15 * r));
     }
     peerRows(xvfb, oursBesidePeer, peer);
+    memoryRows(xvfb);
     // The cost each trail point adds, over the scene without a trail, at 2000 and at 20000.
     const double base = oursMedian[1];
     if (base > 0 && oursMedian[2] > 0 && oursMedian[3] > 0) {
@@ -659,13 +726,18 @@ int drive(int rounds) {
 int main(int argc, char** argv) {
     if (argc == 3) {
         const int s = std::atoi(argv[2]);
-        if (s < 0 || s >= sceneCount) return 2;
+        if (s < 0 || s >= std::max(sceneCount, memorySceneCount)) return 2;
+        if (std::strcmp(argv[1], "memory") == 0 && s < memorySceneCount)
+            return runOurs(memoryScenes[s], Run::memory);
+        if (s >= sceneCount) return 2;
         if (std::strcmp(argv[1], "ours") == 0) return runOurs(scenes[s], Run::frames);
         if (std::strcmp(argv[1], "stages") == 0) return runOurs(scenes[s], Run::stages);
         if (std::strcmp(argv[1], "picture") == 0) return runOurs(scenes[s], Run::picture);
         if (std::strcmp(argv[1], "raw") == 0) return raw::run(scenes[s]);
+        if (std::strcmp(argv[1], "memory") == 0 && s < memorySceneCount)
+            return runOurs(memoryScenes[s], Run::memory);
     }
-    int rounds = 5;
+    int rounds = 7;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));

@@ -81,6 +81,8 @@ Options:
                   exit when it ends
   --frames-to DIR save every frame shown as DIR/frame-000001.png on; live, a
                   frame the disk cannot take at once is left out
+  --no-vsync      swap frames at once instead of waiting for the display's
+                  refresh, drawing as many frames as the machine can
   -h, --help      show this help and exit
   --version       show the version and exit
 
@@ -298,6 +300,7 @@ struct startOptions {
     std::string recordTo;
     std::string replayFrom;
     std::string framesTo;
+    bool verticalSync = true;
 };
 
 // Runs before anything is opened: help, the version and a bad command line end the program
@@ -318,6 +321,7 @@ startOptions optionsFrom(int argc, char** argv) {
         record,
         replay,
         framesTo,
+        noVsync,
         help = 'h',
         version = 256
     };
@@ -335,6 +339,7 @@ startOptions optionsFrom(int argc, char** argv) {
                             {"record", required_argument, nullptr, record},
                             {"replay", required_argument, nullptr, replay},
                             {"frames-to", required_argument, nullptr, framesTo},
+                            {"no-vsync", no_argument, nullptr, noVsync},
                             {"help", no_argument, nullptr, help},
                             {"version", no_argument, nullptr, version},
                             {nullptr, 0, nullptr, 0}};
@@ -396,6 +401,9 @@ startOptions optionsFrom(int argc, char** argv) {
                 break;
             case framesTo:
                 chosenOptions.framesTo = pathOf("--frames-to", optarg);
+                break;
+            case noVsync:
+                chosenOptions.verticalSync = false;
                 break;
             case help:
                 std::cout << usageLine << "\n\n" << helpText;
@@ -497,6 +505,7 @@ int main(int argc, char** argv) {
         chosen.wall ? &ofJoinWall(chosen.wall->columns, chosen.wall->rows) : nullptr;
     const std::optional<windowSize> size = prepareFrames(chosen, wall);
     ofAppGlutWindow window(programName);
+    window.setVerticalSync(chosen.verticalSync);
     if (size && size->place) window.placeAt(size->place->x, size->place->y);
     if (chosen.monitor) window.putOnMonitor(*chosen.monitor);
     if (size) {

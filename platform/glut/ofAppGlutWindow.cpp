@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -166,6 +167,38 @@ MonitorList monitorsOf(int n) {
     return list;
 }
 
+// Whether extensions, GLX's space-separated list, names extension itself (not one it begins).
+bool offers(const char* extensions, const char* extension) {
+    const std::size_t length = std::strlen(extension);
+    for (const char* at = extensions; at != nullptr && (at = std::strstr(at, extension));
+         at += length) {
+        const bool starts = at == extensions || at[-1] == ' ';
+        if (starts && (at[length] == ' ' || at[length] == '\0')) return true;
+    }
+    return false;
+}
+
+// Frames drawn faster than the display refreshes are never seen, and an idle scene would keep
+// two cores busy drawing them; interval 1 has each swap wait for the refresh. A driver that
+// offers neither extension (Xvfb's, with no refresh to wait for) swaps as it always did.
+void setSwapInterval(int interval) {
+    Display* display = glXGetCurrentDisplay();
+    if (display == nullptr) return;
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    const auto address = [](const char* name) {
+        return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+    };
+    if (offers(extensions, "GLX_EXT_swap_control")) {
+        const auto swapInterval =
+            reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(address("glXSwapIntervalEXT"));
+        if (swapInterval != nullptr) swapInterval(display, glXGetCurrentDrawable(), interval);
+    } else if (offers(extensions, "GLX_MESA_swap_control")) {
+        const auto swapInterval =
+            reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(address("glXSwapIntervalMESA"));
+        if (swapInterval != nullptr) swapInterval(unsigned(interval));
+    }
+}
+
 void onDisplay() { glutFrameCycle->display(); }
 void onIdle() { glutFrameCycle->idle(); }
 void onIdlePauseOver(int) { glutIdleFunc(onIdle); }
@@ -232,6 +265,7 @@ void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenM
     // would hang a pixel off the top-left corner of the screen.
     if (screenMode == OF_WINDOW && !placed && !windowManagerRunning()) glutPositionWindow(0, 0);
     if (!monitor) area = {0, 0, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)};
+    setSwapInterval(verticalSync ? 1 : 0);
 
     static ofGLRenderer renderer;
     ofSetCurrentRenderer(&renderer);

@@ -26,6 +26,9 @@ public:
     //! monitor (or of the X screen) in full screen. After setupOpenGL.
     int settledWidth() const { return settledSize.width; }
     int settledHeight() const { return settledSize.height; }
+    //! Whether swaps wait for the display's vertical refresh, where the driver lets that be
+    //! asked (on by default); false swaps at once. Before setupOpenGL, main thread.
+    void setVerticalSync(bool wait) { verticalSync = wait; }
 
     //! Initialises GLUT and creates the window; fails with a message when there is no display.
     void setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenMode) override;
@@ -60,6 +63,7 @@ private:
     //! Where the window goes and what full screen covers: the monitor asked for, or the screen.
     Area area;
     Area settledSize;
+    bool verticalSync = true;
     int fullScreenChecksLeft = 0;
     std::chrono::steady_clock::time_point nextFullScreenCheck;
 };

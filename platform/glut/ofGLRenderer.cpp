@@ -77,6 +77,17 @@ std::uint8_t colourByte(float component) {
     return std::uint8_t(std::lround(component * 255.0f));
 }
 
+// Mesa's rasteriser covers no pixel at all with an antialiased segment shorter than 1/256 of a
+// pixel (twenty thousand of them, at every angle, left the picture as it was). The curve's
+// joints repeat a point with at most a few thousandths of a pixel of rounding between the two
+// copies, on a screen up to a few thousand pixels wide; those, and only such, are left out.
+constexpr float unseenLength = 1.0f / 512;
+
+bool coversNoPixel(const ofPoint& a, const ofPoint& b) {
+    return std::fabs(a.x - b.x) < unseenLength && std::fabs(a.y - b.y) < unseenLength &&
+           std::fabs(a.z - b.z) < unseenLength;
+}
+
 // Triangles with all their corners on one point have no inside, so they cover no pixel.
 bool allOnOnePoint(const ofPoint* vertices, std::size_t count) {
     for (std::size_t i = 1; i < count; ++i) {
@@ -110,8 +121,65 @@ void ofGLRenderer::joinBatch(BatchMode mode, bool antialiased) {
     pendingAntialiased = antialiased;
 }
 
-void ofGLRenderer::append(const ofPoint* vertices, std::size_t count, const Rgba& colour) {
-    for (std::size_t i = 0; i < count; ++i) batch.push_back({vertices[i], colour});
+void ofGLRenderer::push(const ofPoint& position, const Rgba& colour) {
+    positions.push_back(position);
+    colours.push_back(colour);
+}
+
+void ofGLRenderer::closeRun() {
+    const std::size_t count = positions.size() - runStart;
+    if (count >= 2) {
+        runFirsts.push_back(int(runStart));
+        runCounts.push_back(int(count));
+    } else {
+        positions.resize(runStart);
+        colours.resize(runStart);
+    }
+    runStart = positions.size();
+}
+
+void ofGLRenderer::appendLines(BatchMode mode, const ofPoint* vertices, std::size_t count,
+                               const Rgba& colour, bool antialiased) {
+    if (mode == BatchMode::lineLoops && count > batchCapacity - positions.size()) {
+        flush();
+        // A loop has no joining vertex to cut it at; one longer than a whole batch, which this
+        // program never draws, goes to the driver as it is.
+        if (count > batchCapacity) {
+            drawLoopAtOnce(vertices, count, colour, antialiased);
+            return;
+        }
+    }
+    joinBatch(mode, antialiased);
+    runStart = positions.size();
+    // A loop cut in two would close each half: only strips leave segments out.
+    const bool leavesOutUnseen = antialiased && mode == BatchMode::lineStrips;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool joined =
+            i > 0 && !(leavesOutUnseen && coversNoPixel(vertices[i - 1], vertices[i]));
+        if (!joined) closeRun();
+        if (positions.size() == batchCapacity) {
+            const bool continues = joined && positions.size() > runStart;
+            closeRun();
+            flush();
+            joinBatch(mode, antialiased);
+            runStart = 0;
+            if (continues) push(vertices[i - 1], colour);
+        }
+        push(vertices[i], colour);
+    }
+    closeRun();
+}
+
+void ofGLRenderer::appendTriangle(const ofPoint& a, const ofPoint& b, const ofPoint& c,
+                                  const Rgba& colour, bool antialiased) {
+    joinBatch(BatchMode::triangles, antialiased);
+    if (positions.size() == batchCapacity) {
+        flush();
+        joinBatch(BatchMode::triangles, antialiased);
+    }
+    push(a, colour);
+    push(b, colour);
+    push(c, colour);
 }
 
 void ofGLRenderer::drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, std::size_t count,
@@ -120,61 +188,71 @@ void ofGLRenderer::drawPrimitive(ofPrimitiveType type, const ofPoint* vertices, 
                      colourByte(colour.a)};
     switch (type) {
         case ofPrimitiveType::lineStrip:
-        case ofPrimitiveType::lineLoop: {
+        case ofPrimitiveType::lineLoop:
             if (count < 2) return;
-            const bool strip = type == ofPrimitiveType::lineStrip;
-            joinBatch(strip ? BatchMode::lineStrips : BatchMode::lineLoops, antialiased);
-            runFirsts.push_back(int(batch.size()));
-            runCounts.push_back(int(count));
-            append(vertices, count, bytes);
+            appendLines(
+                type == ofPrimitiveType::lineStrip ? BatchMode::lineStrips : BatchMode::lineLoops,
+                vertices, count, bytes, antialiased);
             break;
-        }
         case ofPrimitiveType::triangleFan:
             if (count < 3 || allOnOnePoint(vertices, count)) return;
-            joinBatch(BatchMode::triangles, antialiased);
             for (std::size_t i = 1; i + 1 < count; ++i) {
-                batch.push_back({vertices[0], bytes});
-                batch.push_back({vertices[i], bytes});
-                batch.push_back({vertices[i + 1], bytes});
+                appendTriangle(vertices[0], vertices[i], vertices[i + 1], bytes, antialiased);
             }
             break;
         case ofPrimitiveType::filledPolygon:
             if (count < 3 || allOnOnePoint(vertices, count)) return;
-            joinBatch(BatchMode::triangles, antialiased);
             if (!tessellator) tessellator = std::make_unique<Tessellator>();
             triangles.clear();
             tessellator->fill(vertices, count, triangles);
-            append(triangles.data(), triangles.size(), bytes);
+            for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+                appendTriangle(triangles[i], triangles[i + 1], triangles[i + 2], bytes,
+                               antialiased);
+            }
             break;
     }
+}
+
+void ofGLRenderer::drawLoopAtOnce(const ofPoint* vertices, std::size_t count, const Rgba& colour,
+                                  bool antialiased) {
+    if (antialiased) beginAntialiasing();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(ofPoint), vertices);
+    glColor4ubv(colour.data());
+    glDrawArrays(GL_LINE_LOOP, 0, GLsizei(count));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (antialiased) glPopAttrib();
+}
+
+void ofGLRenderer::beginAntialiasing() {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void ofGLRenderer::flush() {
     const BatchMode mode = pendingMode;
     pendingMode = BatchMode::none;
-    if (mode != BatchMode::none && !batch.empty()) {
-        if (pendingAntialiased) {
-            glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-            glEnable(GL_LINE_SMOOTH);
-            glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
+    if (mode != BatchMode::none && !positions.empty()) {
+        if (pendingAntialiased) beginAntialiasing();
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &batch[0].position);
+        glVertexPointer(3, GL_FLOAT, sizeof(ofPoint), positions.data());
         // Mesa's software rasteriser draws smoothed lines about a quarter slower from a colour
-        // array than in one current colour, so a batch in one colour is drawn in that colour.
-        const Rgba& first = batch[0].colour;
-        const bool oneColour = std::all_of(batch.begin(), batch.end(),
-                                           [&first](const Vertex& v) { return v.colour == first; });
+        // array than in one current colour, so a batch in one colour is drawn in that colour;
+        // the driver then copies the positions alone.
+        const Rgba& first = colours[0];
+        const bool oneColour = std::all_of(colours.begin(), colours.end(),
+                                           [&first](const Rgba& c) { return c == first; });
         if (oneColour) {
             glColor4ubv(first.data());
         } else {
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), first.data());
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
         }
         if (mode == BatchMode::triangles) {
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size()));
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(positions.size()));
         } else {
             const GLenum glMode = mode == BatchMode::lineStrips ? GL_LINE_STRIP : GL_LINE_LOOP;
             glMultiDrawArrays(glMode, runFirsts.data(), runCounts.data(),
@@ -183,10 +261,22 @@ void ofGLRenderer::flush() {
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         if (pendingAntialiased) glPopAttrib();
+        if (pendingAntialiased && mode != BatchMode::triangles) {
+            smoothedSinceFlush += positions.size();
+            // Mesa holds what it has binned for every smoothed segment, a few hundred bytes, until
+            // it rasterises them, at the swap unless asked sooner: 20 segments a trail point.
+            // Asking every so often keeps that to a bound however long the trail.
+            if (smoothedSinceFlush >= smoothedFlushVertices) {
+                glFlush();
+                smoothedSinceFlush = 0;
+            }
+        }
     }
-    batch.clear();
+    positions.clear();
+    colours.clear();
     runFirsts.clear();
     runCounts.clear();
+    runStart = 0;
 }
 
 void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFloatColor& colour) {
@@ -204,4 +294,7 @@ void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFl
     }
 }
 
-void ofGLRenderer::endFrame() { flush(); }
+void ofGLRenderer::endFrame() {
+    flush();
+    smoothedSinceFlush = 0;
+}

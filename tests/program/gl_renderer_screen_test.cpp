@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "ofBitmapFont.h"
 #include "ofGLRenderer.h"
+#include "ofGraphicsMath.h"
 #include "ofScreenSetup.h"
 #include "xsession.h"
 
@@ -241,6 +244,120 @@ TEST(GLBackendOnScreen, FilledPolygonsTakeTheOddWindingRule) {
     EXPECT_EQ(shot.at(300, 330), violet) << "the left point";
     EXPECT_EQ(shot.at(660, 600), violet) << "the lower right point";
     EXPECT_EQ(shot.at(512, 650), clear) << "between the lower points";
+}
+
+// What the backend draws in pieces, or with segments left out, against the same vertices handed
+// to OpenGL whole in immediate mode, as a program without the backend would draw them: every
+// pixel the same.
+struct WholeDrawing {
+    std::string name;
+    ofPrimitiveType type;
+    std::vector<ofPoint> vertices;
+    ofFloatColor colour;
+    bool antialiased;
+};
+
+// A trail's curve as the drawing calls sample it: each span's first sample repeats the last one
+// of the span before, up to rounding.
+std::vector<ofPoint> curveThrough(int points, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> x(20, 1000), y(20, 740);
+    std::vector<ofPoint> controls, samples;
+    for (int i = 0; i < points; ++i) controls.emplace_back(x(generator), y(generator), 0.0f);
+    for (int i = 3; i < points; ++i) {
+        ofAppendCatmullRomSpan(controls[i - 3], controls[i - 2], controls[i - 1], controls[i], 20,
+                               samples);
+    }
+    return samples;
+}
+
+// A zigzag whose steps of 40 pixels alternate with segments of the given length.
+std::vector<ofPoint> zigzagWithShortSegments(float length) {
+    std::vector<ofPoint> strip;
+    for (int i = 0; i < 60; ++i) {
+        const float x = 30 + 16 * float(i) + 0.37f;
+        const float y = (i % 2 == 0 ? 100 : 140) + 0.29f * float(i % 7);
+        strip.emplace_back(x, y, 0.0f);
+        strip.emplace_back(x + length * 0.6f, y + length * 0.8f, 0.0f);
+    }
+    return strip;
+}
+
+void drawWhole(const WholeDrawing& drawing) {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    if (drawing.antialiased) {
+        glEnable(GL_LINE_SMOOTH);
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glColor4f(drawing.colour.r, drawing.colour.g, drawing.colour.b, drawing.colour.a);
+    const std::vector<ofPoint>& v = drawing.vertices;
+    if (drawing.type == ofPrimitiveType::triangleFan) {
+        // The fans of 22 vertices each that the case holds, as the triangles they cover.
+        glBegin(GL_TRIANGLES);
+        for (std::size_t fan = 0; fan + 22 <= v.size(); fan += 22) {
+            for (std::size_t k = 1; k + 1 < 22; ++k) {
+                for (const std::size_t corner : {fan, fan + k, fan + k + 1})
+                    glVertex3f(v[corner].x, v[corner].y, v[corner].z);
+            }
+        }
+    } else {
+        glBegin(GL_LINE_STRIP);
+        for (const ofPoint& p : v) glVertex3f(p.x, p.y, p.z);
+    }
+    glEnd();
+    glPopAttrib();
+}
+
+TEST(GLBackendOnScreen, PiecesAndUnseenSegmentsLeftOutPaintWhatTheWholeStripOrFanPaints) {
+    const ofFloatColor red = fromBytes(240, 0, 0);
+    std::vector<ofPoint> circles;
+    std::mt19937 generator(22);
+    std::uniform_real_distribution<float> x(20, 1000), y(20, 740);
+    // Past what one batch holds: 400 fans of 20 triangles.
+    for (int i = 0; i < 400; ++i)
+        ofAppendCircleVertices(x(generator), y(generator), 9.5f, 22, circles);
+    std::vector<WholeDrawing> cases = {
+        {"a smoothed curve of 2000 points, longer than a batch", ofPrimitiveType::lineStrip,
+         curveThrough(2000, 1), red, true},
+        {"the same curve unsmoothed", ofPrimitiveType::lineStrip, curveThrough(2000, 1), red,
+         false},
+        {"a smoothed curve of 300 points", ofPrimitiveType::lineStrip, curveThrough(300, 2), red,
+         true},
+        {"400 fans", ofPrimitiveType::triangleFan, circles, fromBytes(255, 0, 0), false},
+    };
+    // Segments too short to show are left out; those a little longer show, and must stay.
+    for (const float length : {0.0f, 1e-4f, 1.0f / 1024, 0.01f, 0.05f, 0.3f}) {
+        cases.push_back({"a smoothed zigzag with segments of " + std::to_string(length) + " px",
+                         ofPrimitiveType::lineStrip, zigzagWithShortSegments(length), red, true});
+    }
+    const Rgb clear{255, 100, 0};
+    for (const WholeDrawing& drawing : cases) {
+        const Screenshot whole =
+            Painter::get().paint(clear, [&](ofGLRenderer&) { drawWhole(drawing); });
+        const Screenshot ours = Painter::get().paint(clear, [&](ofGLRenderer& renderer) {
+            if (drawing.type == ofPrimitiveType::triangleFan) {
+                for (std::size_t fan = 0; fan + 22 <= drawing.vertices.size(); fan += 22) {
+                    renderer.drawPrimitive(drawing.type, &drawing.vertices[fan], 22, drawing.colour,
+                                           drawing.antialiased);
+                }
+            } else {
+                renderer.drawPrimitive(drawing.type, drawing.vertices.data(),
+                                       drawing.vertices.size(), drawing.colour,
+                                       drawing.antialiased);
+            }
+        });
+        int differing = 0;
+        for (int py = 0; py < screenHeight; ++py) {
+            for (int px = 0; px < screenWidth; ++px)
+                differing += !(ours.at(px, py) == whole.at(px, py));
+        }
+        EXPECT_EQ(differing, 0) << drawing.name;
+        EXPECT_GT(whole.count(clear, 0, 0, screenWidth, screenHeight), 0) << drawing.name;
+        EXPECT_LT(whole.count(clear, 0, 0, screenWidth, screenHeight), screenWidth * screenHeight)
+            << drawing.name << " drew nothing";
+    }
 }
 
 }  // namespace

@@ -281,4 +281,20 @@ TEST(CommandLine, AWallIsEmbertrailWallsAndEmbertrailSaysSo) {
     EXPECT_EQ(shellrun::run("ldd " EMBERTRAIL_BINARY " | grep -c libmpi").out, "0\n");
 }
 
+// Xvfb has no refresh to wait for and offers no swap control: swaps left unpaced by
+// --no-vsync run the program as the default does there.
+TEST(CommandLine, WithNoVsyncItRunsAsWithout) {
+    EXPECT_NE(runWithoutDisplay("--help").out.find("  --no-vsync  "), std::string::npos);
+    XvfbSession session;
+    ProgramRun program(session, std::vector<std::string>{EMBERTRAIL_BINARY, "--no-vsync"});
+    ASSERT_TRUE(session.waitForPixel(512, 384, orange, 20)) << program.standardError();
+    ASSERT_EQ(session.shell("oscsend 127.0.0.1 12345 /tuio/2Dcur sifffff set 7 0.5 0.5 0 0 0"), 0);
+    EXPECT_TRUE(program.waitForOutput("7 0.5 0.5\n", 20)) << program.standardOutput();
+    ASSERT_EQ(session.shell("xdotool key Escape"), 0);
+    const auto status = program.waitForExit(20);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program.standardError();
+    EXPECT_EQ(program.standardError(), "");
+}
+
 }  // namespace
