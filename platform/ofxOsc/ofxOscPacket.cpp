@@ -1,5 +1,9 @@
 #include "ofxOscPacket.h"
 
+#include <osc/OscException.h>
+#include <osc/OscReceivedElements.h>
+
+#include <bitset>
 #include <cstring>
 #include <string_view>
 
@@ -10,6 +14,10 @@ const std::size_t bundleHeaderSize = 16;  // the tag and the time tag
 // Each level of nesting takes at least 20 bytes, so a datagram cannot nest deep; the bound keeps
 // bytes handed in by other means from taking the stack.
 const int deepestNesting = 256;
+// The smallest message, an address and a type-tag string of one word each: a packet holds at
+// most one message for each of these many bytes.
+const std::size_t smallestMessageSize = 2 * wordSize;
+const std::size_t mostMessages = ofxOscMaxPacketBytes / smallestMessageSize;
 
 std::uint32_t readBigEndian32(const char* bytes) {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -39,17 +47,29 @@ bool isOtherKnownTag(char tag) {
     return std::strchr("TFNIcrmhtdSb[]", tag) != nullptr && tag != '\0';
 }
 
-class Reader {
+// The one walk over the bytes before oscpack's: what oscpack 1.1.0 would trust is checked
+// here (an element size that wraps its position arithmetic and never ends its bundle loop, a
+// zero-size element, padding, type tags it does not know), and each message's form noted in
+// element order, so that the messages oscpack is shown are only those it reads safely.
+class Check {
 public:
-    Reader(std::uint32_t address, int port, std::vector<ofxOscQueuedMessage>& messages)
-        : senderAddress(address), senderPort(port), messages(messages) {}
-
     bool element(const char* data, std::size_t size, int depth) {
         if (size > 0 && data[0] == '#') return bundle(data, size, depth + 1);
-        return message(data, size);
+        if (messages == mostMessages) return false;
+        const ofxOscMessageForm form = ofxOscClassifyMessage(data, size);
+        if (form == ofxOscMessageForm::malformed) return false;
+        if (form == ofxOscMessageForm::unsupported) {
+            leftOut.set(messages);
+            ++unsupported;
+        }
+        ++messages;
+        return true;
     }
 
+    // The messages in element order, nested bundles depth first, and those left out of them.
+    std::size_t messages = 0;
     std::size_t unsupported = 0;
+    std::bitset<mostMessages> leftOut;
 
 private:
     bool bundle(const char* data, std::size_t size, int depth) {
@@ -60,7 +80,6 @@ private:
             if (size - offset < wordSize) return false;
             const std::uint32_t elementSize = readBigEndian32(data + offset);
             offset += wordSize;
-            // oscpack would loop for ever on a size that wraps its position, and take a zero.
             if (elementSize == 0 || elementSize % wordSize != 0 || elementSize > size - offset) {
                 return false;
             }
@@ -69,54 +88,67 @@ private:
         }
         return true;
     }
+};
 
-    bool message(const char* data, std::size_t size) {
-        const ofxOscMessageForm form = ofxOscClassifyMessage(data, size);
-        if (form == ofxOscMessageForm::malformed) return false;
-        if (form == ofxOscMessageForm::unsupported) {
-            ++unsupported;
-            return true;
-        }
-        std::size_t addressLength = 0;
-        const std::size_t addressSize = paddedStringSize(data, size, 0, &addressLength);
-        std::size_t tagsLength = 0;
-        const std::size_t tagsSize = paddedStringSize(data, size, addressSize, &tagsLength);
-        const std::string_view tags(data + addressSize + 1, tagsLength - 1);
+// The messages built from oscpack's view of a packet that passed the check, in the same order.
+class Build {
+public:
+    Build(const Check& checked, std::uint32_t address, int port,
+          std::vector<ofxOscQueuedMessage>& messages)
+        : checked(checked), senderAddress(address), senderPort(port), messages(messages) {}
 
-        ofxOscMessage built;
-        built.setAddress(std::string_view(data, addressLength));
-        built.setRemoteEndpoint(senderAddress, senderPort);
-        built.reserveArgs(tags.size());
-        std::size_t characters = addressLength;
-        std::size_t offset = addressSize + tagsSize;
-        for (const char tag : tags) {
-            if (tag == 's') {
-                std::size_t length = 0;
-                const std::size_t stringSize = paddedStringSize(data, size, offset, &length);
-                if (stringSize == 0) return false;
-                built.addStringArg(std::string_view(data + offset, length));
-                characters += length;
-                offset += stringSize;
-                continue;
-            }
-            if (size - offset < wordSize) return false;
-            const std::uint32_t word = readBigEndian32(data + offset);
-            offset += wordSize;
-            if (tag == 'i') {
-                built.addIntArg(std::int32_t(word));
-            } else {
-                float value;
-                std::memcpy(&value, &word, sizeof value);
-                built.addFloatArg(value);
+    void bundle(const osc::ReceivedBundle& bundle) {
+        for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
+            if (element->IsBundle()) {
+                this->bundle(osc::ReceivedBundle(*element));
+            } else if (!checked.leftOut.test(next++)) {
+                message(osc::ReceivedMessage(*element));
             }
         }
-        messages.push_back({std::move(built), ofxOscMessage::heldBytesOf(tags.size(), characters)});
-        return true;
     }
 
+    void packet(const osc::ReceivedPacket& packet) {
+        if (packet.IsBundle()) {
+            bundle(osc::ReceivedBundle(packet));
+        } else if (!checked.leftOut.test(next++)) {
+            message(osc::ReceivedMessage(packet));
+        }
+    }
+
+private:
+    void message(const osc::ReceivedMessage& received) {
+        ofxOscMessage built;
+        const std::string_view address = received.AddressPattern();
+        built.setAddress(address);
+        built.setRemoteEndpoint(senderAddress, senderPort);
+        const std::size_t count = received.ArgumentCount();
+        built.reserveArgs(count);
+        std::size_t characters = address.size();
+        for (auto argument = received.ArgumentsBegin(); argument != received.ArgumentsEnd();
+             ++argument) {
+            // The check let through no other type.
+            switch (argument->TypeTag()) {
+                case 'i':
+                    built.addIntArg(argument->AsInt32Unchecked());
+                    break;
+                case 'f':
+                    built.addFloatArg(argument->AsFloatUnchecked());
+                    break;
+                default: {
+                    const std::string_view text = argument->AsStringUnchecked();
+                    built.addStringArg(text);
+                    characters += text.size();
+                }
+            }
+        }
+        messages.push_back({std::move(built), ofxOscMessage::heldBytesOf(count, characters)});
+    }
+
+    const Check& checked;
     const std::uint32_t senderAddress;
     const int senderPort;
     std::vector<ofxOscQueuedMessage>& messages;
+    std::size_t next = 0;
 };
 }  // namespace
 
@@ -164,14 +196,21 @@ ofxOscPacketOutcome ofxOscReadPacket(const char* data, std::size_t size,
         outcome.tooLarge = true;
         return outcome;
     }
-    const std::size_t before = messages.size();
-    Reader reader(senderAddress, senderPort, messages);
-    if (data == nullptr || !reader.element(data, size, 0)) {
-        // What was read before the fault goes with it: a datagram is taken whole or not at all.
-        messages.erase(messages.begin() + std::ptrdiff_t(before), messages.end());
+    Check check;
+    if (data == nullptr || !check.element(data, size, 0)) {
         outcome.malformed = true;
         return outcome;
     }
-    outcome.unsupported = reader.unsupported;
+    outcome.unsupported = check.unsupported;
+    if (check.unsupported == check.messages) return outcome;
+    const std::size_t before = messages.size();
+    try {
+        Build(check, senderAddress, senderPort, messages).packet(osc::ReceivedPacket(data, size));
+    } catch (const osc::Exception&) {
+        // oscpack refused what the check passed: a datagram is taken whole or not at all.
+        messages.erase(messages.begin() + std::ptrdiff_t(before), messages.end());
+        outcome = {};
+        outcome.malformed = true;
+    }
     return outcome;
 }
