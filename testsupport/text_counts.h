@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 namespace textcounts {
@@ -13,6 +14,17 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
         ++count;
     }
     return count;
+}
+
+//! The numbers written right after each prefix in text, added up: the counts a program's
+//! lines said ("dropped 3 datagrams").
+inline int countsAfter(const std::string& text, const std::string& prefix) {
+    int total = 0;
+    for (std::size_t at = text.find(prefix); at != std::string::npos;
+         at = text.find(prefix, at + 1)) {
+        total += std::atoi(text.c_str() + at + prefix.size());
+    }
+    return total;
 }
 
 }  // namespace textcounts

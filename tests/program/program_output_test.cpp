@@ -97,15 +97,7 @@ int count(const std::string& text, const std::string& part) {
     return int(textcounts::occurrences(text, part));
 }
 
-// The counts said after each "prefix" in text, added up.
-int countsAfter(const std::string& text, const std::string& prefix) {
-    int total = 0;
-    for (std::size_t at = text.find(prefix); at != std::string::npos;
-         at = text.find(prefix, at + 1)) {
-        total += std::atoi(text.c_str() + at + prefix.size());
-    }
-    return total;
-}
+using textcounts::countsAfter;
 
 // A pseudo-terminal whose master end the test holds and never reads, as an ssh login whose
 // connection has hung leaves its terminal.

@@ -21,6 +21,7 @@
 #include "ofReporter.h"
 #include "ofStandardOutput.h"
 #include "shell_run.h"
+#include "text_counts.h"
 
 namespace {
 
@@ -28,15 +29,7 @@ std::string temporaryPath(const std::string& what) {
     return testing::TempDir() + "embertrail-" + what + "-" + std::to_string(getpid());
 }
 
-// The counts said after each "prefix" in text, added up.
-int countsAfter(const std::string& text, const std::string& prefix) {
-    int total = 0;
-    for (std::size_t at = text.find(prefix); at != std::string::npos;
-         at = text.find(prefix, at + 1)) {
-        total += std::atoi(text.c_str() + at + prefix.size());
-    }
-    return total;
-}
+using textcounts::countsAfter;
 
 // Runs body in a forked child and waits for it; the child ends with status 0 unless body
 // calls _Exit otherwise.
