@@ -93,7 +93,8 @@ std::vector<std::string> datagramsFor(Stream stream, std::size_t count) {
     return datagrams;
 }
 
-// One update of a fresh scene with count messages waiting; the queue is filled untimed.
+// The updates of a fresh scene that take count waiting messages, a frame's share each; the
+// queue is filled untimed.
 void drain(benchmark::State& state, Stream stream) {
     const std::size_t count = std::size_t(state.range(0));
     const std::vector<std::string> datagrams = datagramsFor(stream, count);
@@ -106,7 +107,7 @@ void drain(benchmark::State& state, Stream stream) {
             app.receiver.takePacket(datagram.data(), datagram.size(), sender);
         }
         const auto start = std::chrono::steady_clock::now();
-        app.update();
+        while (app.receiver.hasWaitingMessages()) app.update();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }

@@ -33,6 +33,7 @@
 #include "probe.h"
 #include "statistics.h"
 #include "summary.h"
+#include "timed_program.h"
 #include "xsession.h"
 
 namespace {
@@ -67,147 +68,6 @@ bool enterPrivateNetwork() {
     return up;
 }
 
-// One run of the real program with the probe preloaded to time its swaps; its output lines
-// and its swap times are collected by threads of their own. Not xsession::ProgramRun, which
-// keeps the output in files: here what counts is when each line arrives.
-class TimedRun {
-public:
-    TimedRun(const std::string& display, std::int64_t& startedAt) {
-        int output[2];
-        int swaps[2];
-        if (pipe(output) != 0 || pipe(swaps) != 0) std::exit(1);
-        fcntl(swaps[1], F_SETFL, O_NONBLOCK);
-        startedAt = nowNanoseconds();
-        pid = fork();
-        if (pid == 0) {
-            close(output[0]);
-            close(swaps[0]);
-            dup2(output[1], STDOUT_FILENO);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDERR_FILENO);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("LD_PRELOAD", EMBERTRAIL_PROBE, 1);
-            setenv("EMBERTRAIL_SWAP_FD", std::to_string(swaps[1]).c_str(), 1);
-            execl(EMBERTRAIL_BINARY, "embertrail", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(output[1]);
-        close(swaps[1]);
-        outputFd = output[0];
-        swapFd = swaps[0];
-        outputReader = std::thread([this] { readLines(); });
-        swapReader = std::thread([this] { readSwaps(); });
-    }
-    ~TimedRun() {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        outputReader.join();
-        swapReader.join();
-        close(outputFd);
-        close(swapFd);
-    }
-    TimedRun(const TimedRun&) = delete;
-    TimedRun& operator=(const TimedRun&) = delete;
-
-    //! Waits for the first swap; its time, or -1 after seconds.
-    std::int64_t firstSwap(double seconds) {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < deadline) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!swapTimes.empty()) return swapTimes.front();
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return -1;
-    }
-    std::size_t swapCount() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return swapTimes.size();
-    }
-    //! The median interval between the swaps from index first on.
-    double medianFrameSeconds(std::size_t first) {
-        std::vector<double> intervals;
-        std::lock_guard<std::mutex> lock(mutex);
-        for (std::size_t i = first + 1; i < swapTimes.size(); ++i) {
-            intervals.push_back(double(swapTimes[i] - swapTimes[i - 1]) * 1e-9);
-        }
-        return statistics::median(intervals);
-    }
-    //! The median interval of the 21 swaps around the first swap after at: the frame time the
-    //! program ran at then, which a scene that grows while it is sampled changes, and one
-    //! stalled frame does not. -1 while fewer swaps have been seen.
-    double frameSecondsAround(std::int64_t at) {
-        std::lock_guard<std::mutex> lock(mutex);
-        const auto next = std::upper_bound(swapTimes.begin(), swapTimes.end(), at);
-        const std::ptrdiff_t index = next - swapTimes.begin();
-        const std::ptrdiff_t size = std::ptrdiff_t(swapTimes.size());
-        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(1, index - 10);
-        const std::ptrdiff_t last = std::min(size - 1, index + 10);
-        std::vector<double> intervals;
-        for (std::ptrdiff_t i = first; i <= last; ++i) {
-            intervals.push_back(double(swapTimes[std::size_t(i)] - swapTimes[std::size_t(i - 1)]) * 1e-9);
-        }
-        return intervals.empty() ? -1 : statistics::median(intervals);
-    }
-    //! The time each echo line starting with "id " was read, or -1 while none has been.
-    std::int64_t echoReadAt(int id) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return id >= 0 && std::size_t(id) < echoTimes.size() ? echoTimes[std::size_t(id)] : -1;
-    }
-    //! How many echo lines of cursors with a negative id have been read.
-    std::size_t negativeIdEchoes() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return negativeEchoes;
-    }
-
-private:
-    void readLines() {
-        std::string pending;
-        char buffer[4096];
-        ssize_t got;
-        while ((got = read(outputFd, buffer, sizeof buffer)) > 0) {
-            const std::int64_t at = nowNanoseconds();
-            pending.append(buffer, std::size_t(got));
-            std::size_t end;
-            while ((end = pending.find('\n')) != std::string::npos) {
-                const std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                // A cursor's line starts with its integer id; a tilt's line with a float.
-                int id = 0;
-                int used = 0;
-                if (std::sscanf(line.c_str(), "%d%n", &id, &used) != 1 || line[used] != ' ') {
-                    continue;
-                }
-                std::lock_guard<std::mutex> lock(mutex);
-                if (id < 0) {
-                    ++negativeEchoes;
-                    continue;
-                }
-                if (echoTimes.size() <= std::size_t(id)) echoTimes.resize(std::size_t(id) + 1, -1);
-                if (echoTimes[std::size_t(id)] < 0) echoTimes[std::size_t(id)] = at;
-            }
-        }
-    }
-    void readSwaps() {
-        std::int64_t at;
-        while (read(swapFd, &at, sizeof at) == sizeof at) {
-            std::lock_guard<std::mutex> lock(mutex);
-            swapTimes.push_back(at);
-        }
-    }
-
-    pid_t pid = -1;
-    int outputFd = -1;
-    int swapFd = -1;
-    std::thread outputReader;
-    std::thread swapReader;
-    std::mutex mutex;
-    std::vector<std::int64_t> swapTimes;
-    std::vector<std::int64_t> echoTimes;
-    std::size_t negativeEchoes = 0;
-};
-
 // A socket that sends to the program's port on the loopback.
 class Sender {
 public:
@@ -236,7 +96,7 @@ private:
 // trail circles a radius of 10 pixels. The trail holds the points of the samples taken before
 // (laid), and half of the coming samples' points are still to come, so that on average it holds
 // 2000 while they are taken. False when the lines did not come back.
-bool layLoadedScene(TimedRun& program, Sender& sender, int laid, int samples) {
+bool layLoadedScene(TimedProgram& program, Sender& sender, int laid, int samples) {
     const int points = std::max(0, 2000 - laid - samples / 2);
     const std::size_t echoedBefore = program.negativeIdEchoes();
     for (int i = 0; i < points; ++i) {
@@ -260,7 +120,7 @@ const double wakeUpAllowance = 0.025;
 
 // Cursor datagrams with ids from firstId on, 7 ms apart so that they land at every phase of the
 // frame cycle, and the latency of each to its echo line; the scene's frame time beside them.
-void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples, bool alternateTilt,
+void measureLatency(TimedProgram& program, Sender& sender, int firstId, int samples, bool alternateTilt,
                     const std::string& scene) {
     // Lets the frames settle on the scene.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -298,7 +158,7 @@ void measureLatency(TimedRun& program, Sender& sender, int firstId, int samples,
         inFrames.push_back(latencies.back() / frameThen);
         overAllowance.push_back(latencies.back() / std::max(1.5 * frameThen, wakeUpAllowance));
     }
-    const double frame = program.medianFrameSeconds(firstTimedSwap);
+    const double frame = program.medianFrameSecondsFrom(firstTimedSwap);
     const std::string answered =
         std::to_string(latencies.size()) + "/" + std::to_string(samples) + " echoed";
     if (latencies.empty() || frame <= 0) {
@@ -346,14 +206,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> startUps;
     for (int run = 0; run < starts; ++run) {
-        std::int64_t startedAt = 0;
-        TimedRun program(xvfb.display(), startedAt);
+        TimedProgram program({EMBERTRAIL_BINARY}, xvfb.display());
         const std::int64_t first = program.firstSwap(30);
-        if (first > 0) startUps.push_back(double(first - startedAt) * 1e-9);
+        if (first > 0) startUps.push_back(double(first - program.startedAt()) * 1e-9);
     }
 
-    std::int64_t startedAt = 0;
-    TimedRun program(xvfb.display(), startedAt);
+    TimedProgram program({EMBERTRAIL_BINARY}, xvfb.display());
     if (program.firstSwap(30) < 0) {
         benchsummary::row("latency, TUIO datagram to echo line", "no frame", "-", "-",
                           "p99 <= 1.5 frames or 25 ms", "no");

@@ -82,15 +82,24 @@ public:
     virtual void stop() = 0;
 };
 
-// The ceiling: datagrams straight off the socket, 64 per system call.
-class RawReceiver : public Receiver {
+// Datagrams straight off the socket, parsed by nothing: 64 a system call, the kernel's
+// ceiling; or one a blocking call, waiting in the call itself, the plainest loop a receiver can
+// have and what any select-then-read loop pays at least.
+class SocketReceiver : public Receiver {
 public:
-    explicit RawReceiver(int messagesPerDatagram) : perDatagram(messagesPerDatagram) {}
-    ~RawReceiver() override { stop(); }
+    enum class Reads { batched, oneByOne };
+    SocketReceiver(int messagesPerDatagram, Reads reads)
+        : perDatagram(messagesPerDatagram), reads(reads) {}
+    ~SocketReceiver() override { stop(); }
 
     void start(int port) override {
         fd = boundSocket(port);
-        thread = std::thread([this] { run(); });
+        // A blocking wait gives up now and then, so that a stop is seen.
+        const timeval patience{0, 20000};
+        if (reads == Reads::oneByOne) {
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        }
+        thread = std::thread([this] { reads == Reads::batched ? readBatches() : readEach(); });
     }
     long messages() const override { return datagrams.load() * perDatagram; }
     void stop() override {
@@ -101,7 +110,7 @@ public:
     }
 
 private:
-    void run() {
+    void readBatches() {
         constexpr int batch = 64;
         std::vector<char> buffers(batch * datagramBuffer);
         std::vector<iovec> vectors(batch);
@@ -122,48 +131,20 @@ private:
             if (got > 0) datagrams += got;
         }
     }
-
-    int perDatagram;
-    int fd = -1;
-    std::thread thread;
-    std::atomic<bool> stopping{false};
-    std::atomic<long> datagrams{0};
-};
-
-// One datagram per system call, waiting in the call itself: the plainest loop a receiver
-// can have, and what any select-then-read loop pays at least.
-class RecvfromReceiver : public Receiver {
-public:
-    explicit RecvfromReceiver(int messagesPerDatagram) : perDatagram(messagesPerDatagram) {}
-    ~RecvfromReceiver() override { stop(); }
-
-    void start(int port) override {
-        fd = boundSocket(port);
-        // The wait gives up now and then, so that a stop is seen.
-        const timeval patience{0, 20000};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-        thread = std::thread([this] {
-            std::vector<char> buffer(datagramBuffer);
-            while (!stopping) {
-                sockaddr_in sender{};
-                socklen_t length = sizeof sender;
-                if (recvfrom(fd, buffer.data(), buffer.size(), 0,
-                             reinterpret_cast<sockaddr*>(&sender), &length) > 0) {
-                    datagrams.fetch_add(1, std::memory_order_relaxed);
-                }
+    void readEach() {
+        std::vector<char> buffer(datagramBuffer);
+        while (!stopping) {
+            sockaddr_in sender{};
+            socklen_t length = sizeof sender;
+            if (recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender),
+                         &length) > 0) {
+                datagrams.fetch_add(1, std::memory_order_relaxed);
             }
-        });
-    }
-    long messages() const override { return datagrams.load() * perDatagram; }
-    void stop() override {
-        if (!thread.joinable()) return;
-        stopping = true;
-        thread.join();
-        close(fd);
+        }
     }
 
-private:
     int perDatagram;
+    Reads reads;
     int fd = -1;
     std::thread thread;
     std::atomic<bool> stopping{false};
@@ -583,9 +564,14 @@ int main(int argc, char** argv) {
          benchpackets::messagesPerFrame},
     };
     std::vector<std::pair<std::string, Factory>> kinds = {
-        {"raw", [](int perDatagram) { return std::make_unique<RawReceiver>(perDatagram); }},
+        {"raw",
+         [](int perDatagram) {
+             return std::make_unique<SocketReceiver>(perDatagram, SocketReceiver::Reads::batched);
+         }},
         {"recvfrom",
-         [](int perDatagram) { return std::make_unique<RecvfromReceiver>(perDatagram); }},
+         [](int perDatagram) {
+             return std::make_unique<SocketReceiver>(perDatagram, SocketReceiver::Reads::oneByOne);
+         }},
         {"oscpack", [](int) { return std::make_unique<BareOscpackReceiver>(); }},
         {"ours", [](int) { return std::make_unique<OurReceiver>(); }},
     };
@@ -643,8 +629,11 @@ int main(int argc, char** argv) {
             benchsummary::row(prefix + label, rate(figure), "raw " + rate(raw),
                               benchsummary::times(figure / raw), "report", "-");
         }
+        // Ours queues every message as a value the main thread owns; bare oscpack hands each
+        // to a callback and keeps nothing, and still ours must keep up with it.
         benchsummary::row(prefix + "ours vs oscpack", rate(ours), "oscpack " + rate(oscpack),
-                          benchsummary::times(ours / oscpack), "report", "-");
+                          benchsummary::times(ours / oscpack), ">= 1x",
+                          benchsummary::yesNo(ours >= oscpack));
         if (most.count("liblo")) {
             const double liblo = median(most["liblo"]);
             benchsummary::row(prefix + "ours vs liblo", rate(ours), "liblo " + rate(liblo),

@@ -270,7 +270,7 @@ private:
 };
 
 int runOurs(const Scene& scene, Run run) {
-    ofAppGlutWindow window;
+    ofAppGlutWindow window("embertrail");
     ofSetupOpenGL(&window, 1024, 768, OF_FULLSCREEN);
     ofRunApp(new SceneApp(scene, run));
     return 0;

@@ -32,6 +32,7 @@
 #include "shell_run.h"
 #include "statistics.h"
 #include "summary.h"
+#include "timed_program.h"
 #include "xsession.h"
 
 namespace {
@@ -43,116 +44,38 @@ const int screenCount = 3;
 // The probe's clock, which the swap times are on.
 using xsession::nowNanoseconds;
 
-// One screen: the real program in its namespace, its echo lines timed as they are read.
+// One screen: the real program in its namespace on an X server there, its echo lines timed as
+// they are read.
 class Screen {
 public:
     Screen(const netns::Namespace& host, const std::vector<std::string>& options)
-        : session(host.exec({})) {
-        std::vector<std::string> command{EMBERTRAIL_BINARY, "--max-trail", "2000"};
-        command.insert(command.end(), options.begin(), options.end());
-        command = host.exec(command);
-        std::vector<char*> arguments;
-        for (std::string& argument : command) arguments.push_back(argument.data());
-        arguments.push_back(nullptr);
-        int output[2];
-        int swaps[2];
-        if (pipe(output) != 0 || pipe(swaps) != 0) throw std::runtime_error("pipe failed");
-        fcntl(swaps[1], F_SETFL, O_NONBLOCK);
-        // Room for a burst of lines, so that the reader never makes the program drop one.
-        fcntl(output[0], F_SETPIPE_SZ, 1 << 20);
-        errorPath = "/tmp/embertrail-wall-bench-" + std::to_string(getpid()) + "-" +
-                    std::to_string(output[0]) + ".err";
-        pid = fork();
-        if (pid == 0) {
-            close(output[0]);
-            close(swaps[0]);
-            dup2(output[1], STDOUT_FILENO);
-            const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(error, STDERR_FILENO);
-            setenv("DISPLAY", session.display().c_str(), 1);
-            // The probe times the swaps, for the frame time beside the figures.
-            setenv("LD_PRELOAD", EMBERTRAIL_PROBE, 1);
-            setenv("EMBERTRAIL_SWAP_FD", std::to_string(swaps[1]).c_str(), 1);
-            execv(arguments[0], arguments.data());
-            _exit(127);
-        }
-        close(output[1]);
-        close(swaps[1]);
-        outputFd = output[0];
-        swapFd = swaps[0];
-        reader = std::thread([this] { readLines(); });
-        swapReader = std::thread([this] { readSwaps(); });
-    }
-    ~Screen() {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        reader.join();
-        swapReader.join();
-        close(outputFd);
-        close(swapFd);
-        std::remove(errorPath.c_str());
-    }
+        : session(host.exec({})),
+          errorPath("/tmp/embertrail-wall-bench-" + std::to_string(getpid()) + "-" +
+                    std::to_string(++made) + ".err"),
+          program(commandIn(host, options), session.display(), errorPath) {}
+    ~Screen() { std::remove(errorPath.c_str()); }
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
     bool listening() const { return session.waitForPixel(512, 384, xsession::orange, 30); }
     //! When the echo line of cursor id was read, or -1 while it has not been.
-    std::int64_t echoedAt(int id) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return std::size_t(id) < echoTimes.size() ? echoTimes[std::size_t(id)] : -1;
-    }
+    std::int64_t echoedAt(int id) { return program.echoReadAt(id); }
     std::string standardError() const { return shellrun::slurp(errorPath); }
     //! The median time between the swaps from nanoseconds since on.
-    double medianFrameSeconds(std::int64_t since) {
-        std::vector<double> intervals;
-        std::lock_guard<std::mutex> lock(mutex);
-        for (std::size_t i = 1; i < swapTimes.size(); ++i) {
-            if (swapTimes[i - 1] >= since) {
-                intervals.push_back(double(swapTimes[i] - swapTimes[i - 1]) * 1e-9);
-            }
-        }
-        return statistics::median(intervals);
-    }
+    double medianFrameSeconds(std::int64_t since) { return program.medianFrameSecondsSince(since); }
 
 private:
-    void readLines() {
-        std::string pending;
-        char buffer[65536];
-        ssize_t got;
-        while ((got = read(outputFd, buffer, sizeof buffer)) > 0) {
-            const std::int64_t at = nowNanoseconds();
-            pending.append(buffer, std::size_t(got));
-            std::size_t start = 0;
-            std::lock_guard<std::mutex> lock(mutex);
-            for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos;
-                 start = end + 1) {
-                int id = -1;
-                if (std::sscanf(pending.c_str() + start, "%d ", &id) != 1 || id < 0) continue;
-                if (echoTimes.size() <= std::size_t(id)) echoTimes.resize(std::size_t(id) + 1, -1);
-                if (echoTimes[std::size_t(id)] < 0) echoTimes[std::size_t(id)] = at;
-            }
-            pending.erase(0, start);
-        }
+    static std::vector<std::string> commandIn(const netns::Namespace& host,
+                                              const std::vector<std::string>& options) {
+        std::vector<std::string> command{EMBERTRAIL_BINARY, "--max-trail", "2000"};
+        command.insert(command.end(), options.begin(), options.end());
+        return host.exec(command);
     }
 
-    void readSwaps() {
-        std::int64_t at;
-        while (read(swapFd, &at, sizeof at) == sizeof at) {
-            std::lock_guard<std::mutex> lock(mutex);
-            swapTimes.push_back(at);
-        }
-    }
-
+    static inline int made = 0;
     xsession::XvfbSession session;
     std::string errorPath;
-    pid_t pid = -1;
-    int outputFd = -1;
-    int swapFd = -1;
-    std::thread reader;
-    std::thread swapReader;
-    std::mutex mutex;
-    std::vector<std::int64_t> echoTimes;
-    std::vector<std::int64_t> swapTimes;
+    TimedProgram program;
 };
 
 // A UDP socket in the tracker's namespace, connected to the group or to one screen.

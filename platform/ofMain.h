@@ -7,5 +7,6 @@
 #include "ofBitmapFont.h"
 #include "ofGraphics.h"
 #include "ofPoint.h"
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
 #include "ofUtils.h"

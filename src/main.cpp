@@ -260,7 +260,8 @@ wallGrid wallGridOf(const std::string& text) {
 std::uint32_t seedOf(const std::string& text) {
     const auto value =
         wholeNumberIn<std::uint64_t>(text.data(), text.data() + text.size(), 0, 4294967295u);
-    if (!value) usageError("--seed takes a whole number from 0 to 4294967295, not \"" + text + "\"");
+    if (!value)
+        usageError("--seed takes a whole number from 0 to 4294967295, not \"" + text + "\"");
     return std::uint32_t(*value);
 }
 
@@ -497,11 +498,13 @@ std::optional<windowSize> prepareFrames(const startOptions& chosen, ofScreenWall
 
 int main(int argc, char** argv) {
     ofSanitizeStandardDescriptors();
+    const char* const programName = "embertrail";
+    ofSetProgramName(programName);
     const startOptions chosen = optionsFrom(argc, argv);
     ofScreenWall* wall =
         chosen.wall ? &ofJoinWall(chosen.wall->columns, chosen.wall->rows) : nullptr;
     const std::optional<windowSize> size = prepareFrames(chosen, wall);
-    ofAppGlutWindow window;
+    ofAppGlutWindow window(programName);
     window.setVerticalSync(chosen.verticalSync);
     if (size && size->place) window.placeAt(size->place->x, size->place->y);
     if (chosen.monitor) window.putOnMonitor(*chosen.monitor);

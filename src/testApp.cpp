@@ -61,10 +61,12 @@ void testApp::update() {
 }
 
 void testApp::takeOscMessages() {
-    // Only the messages queued when the drain began: a sender faster than the drain would
-    // otherwise keep this update running, and the window frozen with Escape unanswered, for as
-    // long as it sends. Later messages wait for the next frame; none is lost.
-    for (std::size_t left = receiver.getNumWaitingMessages(); left > 0; --left) {
+    // Only the messages queued when the drain began, and no more than a frame's share: a
+    // sender faster than the drain would otherwise keep this update running, and the window
+    // frozen with Escape unanswered, for as long as it sends. Later messages wait for the next
+    // frames; none is lost.
+    for (std::size_t left = std::min(receiver.getNumWaitingMessages(), oscMessagesPerFrame);
+         left > 0; --left) {
         ofxOscMessage m;
         if (!receiver.getNextMessage(&m)) break;
         const std::string address = m.getAddress();
@@ -101,6 +103,10 @@ void testApp::takeOscMessages() {
             // trail would otherwise grow for as long as it runs.
             ofEchoLine("clear");
             mousePressed(0, 0, 0);
+        } else {
+            // Said once for each address, and counted for the exit: a tracker that speaks
+            // another profile or version shows at once.
+            receiver.ignore(m);
         }
     }
 }

@@ -12,6 +12,11 @@
 
 #define OSC_PORT 12345
 
+//! The most OSC messages one update takes: a tracker's second. A flood queues them far faster
+//! than frames are drawn, and each cursor adds a trail point and five particles: taking all of
+//! them froze the window for seconds. The rest wait for the next frames, in order.
+constexpr std::size_t oscMessagesPerFrame = 2048;
+
 //! One TUIO cursor's trail when each cursor draws its own: the points its drags laid, oldest
 //! first.
 struct cursorTrail {

@@ -111,7 +111,7 @@ run_target() {
         failed="$failed $1"
 }
 run_target osc_packet_fuzzer corpus corpus regressions "" 4098 1
-# A stream input's work is bounded (4 MiB of datagrams, the queue's 50 000 messages, the trail
+# A stream input's work is bounded (4 MiB of datagrams, the queue's 16 384 messages, the trail
 # cleared past 1000 points after each update): the heaviest seed, a full queue of cursors
 # drained and drawn, runs in 2.6 s under the sanitizers on a machine with every core busy
 # (the fourteen seeds together in 0.4 s uninstrumented), and the heaviest input found so far

@@ -17,6 +17,7 @@
 #include "ofFrameCycle.h"
 #include "ofFrameInputSeam.h"
 #include "ofFrameSaver.h"
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
 #include "ofUtils.h"
 
@@ -121,13 +122,14 @@ void ofExitCallback() {
     ofBaseApp* app = state.app;
     state.app = nullptr;
     app->exit();
-    // The receiver goes with the app and says its last drops; then the lines that could not
-    // be written are counted, however recently that was said.
+    // The receiver goes with the app.
     delete app;
     // A recording's end says how many frames it ran; the pictures still waiting are written.
     if (state.input != nullptr) state.input->end(state.frameCount);
     if (state.frameSaver != nullptr) state.frameSaver->finish();
-    ofReportUnwrittenLines();
+    // Then everything counted and not said yet, the receive path's, the getters' and the line
+    // writer's alike, however recently the last line went.
+    ofReportWhatIsLeft();
 }
 
 void ofEndIfSignalled() {

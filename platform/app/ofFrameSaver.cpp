@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <string>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
 
 namespace {
@@ -38,8 +39,8 @@ std::unique_ptr<ofFrameSaver> ofFrameSaver::open(const std::string& folder, bool
         reason = std::strerror(errno);
     }
     if (reason != nullptr) {
-        ofWriteLine(ofStandardStream::error,
-                    "embertrail: " + folder + ": frames cannot be saved there: " + reason);
+        ofWriteLine(ofStandardStream::error, ofGetProgramName() + ": " + folder +
+                                                 ": frames cannot be saved there: " + reason);
         return nullptr;
     }
     return std::unique_ptr<ofFrameSaver>(new ofFrameSaver(folder, waitForWriter));
@@ -112,7 +113,7 @@ void ofFrameSaver::finish() {
     changed.notify_all();
     if (writer.joinable()) writer.join();
     if (skipped > 0) {
-        ofWriteLine(ofStandardStream::error, "embertrail: " + folder + ": " +
+        ofWriteLine(ofStandardStream::error, ofGetProgramName() + ": " + folder + ": " +
                                                  std::to_string(skipped) +
                                                  " frames were not saved");
     }
@@ -152,7 +153,7 @@ void ofFrameSaver::writeUntilStopped() {
                 failureSaid = true;
                 lock.unlock();
                 ofWriteLine(ofStandardStream::error,
-                            "embertrail: " + name + ": not saved: " + failure);
+                            ofGetProgramName() + ": " + name + ": not saved: " + failure);
                 lock.lock();
             }
         }

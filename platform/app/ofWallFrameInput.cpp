@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ofAppRunner.h"
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
 
 namespace {
@@ -66,8 +67,9 @@ ofFrameInputSource::Step ofWallFrameInput::takeFrame(ofFrameInput* frame) {
         // Nothing another process of the same build sends fails here; were it to, the wall
         // ends whole.
         if (error || frame->frame != number) {
-            ofWriteLine(ofStandardStream::error,
-                        "embertrail: screen 0 of the wall sent a frame this screen cannot read");
+            ofWriteLine(
+                ofStandardStream::error,
+                ofGetProgramName() + ": screen 0 of the wall sent a frame this screen cannot read");
             return Step::fail;
         }
     }

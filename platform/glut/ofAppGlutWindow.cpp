@@ -17,6 +17,7 @@
 #include "ofFrameCycle.h"
 #include "ofGLRenderer.h"
 #include "ofGraphics.h"
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
 
 namespace {
@@ -123,12 +124,14 @@ void sendFullScreenState(Display* display, Window window, long action) {
 void onToolkitError(const char* format, va_list arguments) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
-    ofWriteLine(ofStandardStream::error, std::string("freeglut (embertrail): ") + text);
+    const std::string& name = ofGetProgramName();
+    ofWriteLine(ofStandardStream::error, "freeglut (" + name + "): " + text);
     if (std::string_view(text).rfind("failed to open display", 0) == 0) {
         ofWriteLine(ofStandardStream::error,
-                    "embertrail: no X display to draw on: set DISPLAY to a running one (DISPLAY=:0 "
-                    "embertrail), or run 'make run' in the source tree, which shows the demo on "
-                    "a virtual display");
+                    name + ": no X display to draw on: set DISPLAY to a running one (DISPLAY=:0 " +
+                        name +
+                        "), or run 'make run' in the source tree, which shows the demo on "
+                        "a virtual display");
     }
     std::exit(1);
 }
@@ -224,7 +227,7 @@ void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenM
         if (monitors.count >= 0 && !monitors.chosen) {
             const char* display = std::getenv("DISPLAY");
             ofWriteLine(ofStandardStream::error,
-                        "embertrail: there is no monitor " + std::to_string(*monitor) +
+                        programName + ": there is no monitor " + std::to_string(*monitor) +
                             " on display " + (display != nullptr ? display : "") + ", which has " +
                             (monitors.count == 0 ? std::string("none")
                              : monitors.count == 1
@@ -239,8 +242,7 @@ void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenM
         }
     }
     // GLUT gets an argument list of our own: the command line is not the toolkit's to read.
-    static char programName[] = "embertrail";
-    static char* arguments[] = {programName, nullptr};
+    static char* arguments[] = {programName.data(), nullptr};
     int argumentCount = 1;
     glutInitErrorFunc(onToolkitError);
     glutInit(&argumentCount, arguments);
@@ -254,10 +256,10 @@ void ofAppGlutWindow::setupOpenGL(ofFrameCycle& cycle, int w, int h, int screenM
     }
     // A window among others on a desktop is known by its title, in its title bar and the task
     // list; full screen shows none, and keeps the empty one.
-    glutCreateWindow(screenMode == OF_WINDOW ? programName : "");
+    glutCreateWindow(screenMode == OF_WINDOW ? programName.c_str() : "");
     // Taskbars group windows, and desktops match them to their entries (StartupWMClass), by
     // WM_CLASS; freeglut sets none.
-    XClassHint classHint{programName, programName};
+    XClassHint classHint{programName.data(), programName.data()};
     XSetClassHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &classHint);
     // GLUT leaves a window's place to the window manager; with none (a kiosk, Xvfb) the window
     // would hang a pixel off the top-left corner of the screen.

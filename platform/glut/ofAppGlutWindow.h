@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "ofAppBaseWindow.h"
 
@@ -9,7 +11,8 @@
 //! mode, to the runner's ofFrameCycle.
 class ofAppGlutWindow : public ofAppBaseWindow {
 public:
-    ofAppGlutWindow() = default;
+    //! A window titled, and classed for the desktop's task list, by the program's name.
+    explicit ofAppGlutWindow(std::string programName) : programName(std::move(programName)) {}
 
     //! Puts the window's top-left corner at x, y, counted from the top-left corner of the
     //! monitor it is on (of the X screen without one). Before setupOpenGL.
@@ -45,6 +48,8 @@ private:
     //! manager says the window is full screen but has left it hanging off the screen, and asks
     //! again if so. Main thread, after each frame is swapped.
     void keepFullScreen();
+
+    std::string programName;
 
     struct Area {
         int x = 0;

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string_view>
 
-#include "ofxOscPacketCheck.h"
+#include "ofxOscPacket.h"
 
 namespace {
 const char* const frameAddress = "/embertrail/frame";

@@ -13,8 +13,9 @@
 #include <fstream>
 #include <utility>
 
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
-#include "ofxOscPacketCheck.h"
+#include "ofxOscPacket.h"
 
 namespace {
 const char* const headerAddress = "/embertrail/recording";
@@ -176,8 +177,9 @@ ofRecordingStream::Next ofRecordingStream::readNext(ofFrameInput* input) {
 std::unique_ptr<ofRecordingReader> ofRecordingReader::open(const std::string& path) {
     auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!in->is_open()) {
-        ofWriteLine(ofStandardStream::error,
-                    "embertrail: " + path + ": byte 0: cannot be read: " + std::strerror(errno));
+        ofWriteLine(
+            ofStandardStream::error,
+            ofGetProgramName() + ": " + path + ": byte 0: cannot be read: " + std::strerror(errno));
         return nullptr;
     }
     return open(path, std::unique_ptr<std::istream>(std::move(in)));
@@ -200,7 +202,7 @@ ofRecordingReader::ofRecordingReader(std::string path, std::unique_ptr<std::istr
 
 ofFrameInputSource::Step ofRecordingReader::fail() {
     const ofFrameInputError& error = stream.error();
-    ofWriteLine(ofStandardStream::error, "embertrail: " + path + ": byte " +
+    ofWriteLine(ofStandardStream::error, ofGetProgramName() + ": " + path + ": byte " +
                                              std::to_string(error.offset) + ": " + error.reason);
     return Step::fail;
 }
@@ -231,8 +233,8 @@ ofFrameInputSource::Step ofRecordingReader::takeFrame(ofFrameInput* input) {
 std::unique_ptr<ofRecordingWriter> ofRecordingWriter::open(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0) {
-        ofWriteLine(ofStandardStream::error,
-                    "embertrail: " + path + ": cannot be written: " + std::strerror(errno));
+        ofWriteLine(ofStandardStream::error, ofGetProgramName() + ": " + path +
+                                                 ": cannot be written: " + std::strerror(errno));
         return nullptr;
     }
     return std::unique_ptr<ofRecordingWriter>(new ofRecordingWriter(path, descriptor));
@@ -285,7 +287,7 @@ void ofRecordingWriter::send(std::vector<char>&& bytes, std::int32_t frame) {
     }
     if (tooFarBehind) {
         ofWriteLine(ofStandardStream::error,
-                    "embertrail: " + path + ": recording ended before frame " +
+                    ofGetProgramName() + ": " + path + ": recording ended before frame " +
                         std::to_string(frame) + ": the disk fell " +
                         std::to_string(ofRecordingMaxPacketBytes >> 20) + " MiB behind");
         return;
@@ -304,7 +306,7 @@ void ofRecordingWriter::end(std::int32_t framesDrawn) {
     wake.notify_one();
     if (writer.joinable()) writer.join();
     if (framesLost > 0) {
-        ofWriteLine(ofStandardStream::error, "embertrail: " + path + ": " +
+        ofWriteLine(ofStandardStream::error, ofGetProgramName() + ": " + path + ": " +
                                                  std::to_string(framesLost) +
                                                  " frames with input were not recorded");
     }
@@ -354,6 +356,7 @@ void ofRecordingWriter::stopRecording(const std::string& reason) {
     if (ftruncate(descriptor, off_t(written)) != 0) {
         // A device such as /dev/full has no length to cut; nothing was kept there anyway.
     }
-    ofWriteLine(ofStandardStream::error, "embertrail: " + path + ": recording ended after " +
-                                             std::to_string(written) + " bytes: " + reason);
+    ofWriteLine(ofStandardStream::error, ofGetProgramName() + ": " + path +
+                                             ": recording ended after " + std::to_string(written) +
+                                             " bytes: " + reason);
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 //! The argument types a message can hold.
@@ -28,18 +27,20 @@ constexpr ofxOscArgType ofxOscArgTypeOfTag(char tag) {
 
 //! One received OSC message: its address, int32/float32/string arguments and sender.
 //! A plain value: each thread works on its own copies, and a copy or a move is all it takes
-//! to hand one over.
+//! to hand one over. The sender is kept as an address and a port; only getRemoteIp makes text
+//! of it. A message of a few arguments allocates nothing beyond its strings: a tracker's
+//! stream is thousands a second, built on one thread and freed on another.
 class ofxOscMessage {
 public:
     //! The address text.
     std::string getAddress() const { return address; }
-    //! The sender's IPv4 address as dotted-quad text.
-    std::string getRemoteIp() const { return remoteIp; }
+    //! The sender's IPv4 address as dotted-quad text; "" when no sender is recorded.
+    std::string getRemoteIp() const;
     //! The sender's UDP port.
     int getRemotePort() const { return remotePort; }
 
     //! How many arguments the message carries.
-    int getNumArgs() const { return int(arguments.size()); }
+    int getNumArgs() const { return int(count); }
     //! The type of the argument at index; OFXOSC_TYPE_NONE, with a notice, past the last one.
     ofxOscArgType getArgType(int index) const;
     //! The argument as int32: a float truncated, a string or a missing one 0, with a diagnostic.
@@ -51,16 +52,22 @@ public:
 
     //! Replaces the address text.
     void setAddress(std::string_view text) { address = text; }
-    //! Records the sender.
+    //! Records the sender, its address given as dotted-quad text (no sender when it is not).
     void setRemoteEndpoint(std::string_view ip, int port);
+    //! Records the sender, its IPv4 address in host byte order.
+    void setRemoteEndpoint(std::uint32_t address, int port) {
+        remoteAddress = address;
+        remotePort = port;
+    }
     //! Appends an int32 argument.
-    void addIntArg(std::int32_t value) { arguments.emplace_back(value); }
+    void addIntArg(std::int32_t value);
     //! Appends a float32 argument.
-    void addFloatArg(float value) { arguments.emplace_back(value); }
+    void addFloatArg(float value);
     //! Appends a string argument.
-    void addStringArg(std::string_view value) { arguments.emplace_back(std::string(value)); }
-    //! Makes room for count arguments, so that appending them allocates once.
-    void reserveArgs(std::size_t count) { arguments.reserve(count); }
+    void addStringArg(std::string_view value);
+    //! Makes room for count arguments and characters of strings, so that appending them
+    //! allocates at most once each.
+    void reserveArgs(std::size_t count, std::size_t characters = 0);
     //! Empties the message: address, sender and arguments.
     void clear();
 
@@ -70,22 +77,47 @@ public:
     //! The memory the message holds, as a queue bounds it: the message itself, one argument
     //! record per argument, and every character of its texts, short ones included.
     std::size_t heldBytes() const;
+    //! What heldBytes gives for a message with this many arguments and characters in its
+    //! address and its strings: for a reader that counts them as it builds the message.
+    static std::size_t heldBytesOf(std::size_t arguments, std::size_t characters) {
+        return sizeof(ofxOscMessage) +
+               (arguments > inlineArguments ? arguments : 0) * sizeof(Argument) + characters;
+    }
 
 private:
-    // The alternative held is the argument's type.
-    using Argument = std::variant<std::int32_t, float, std::string>;
+    // A string argument's characters are in texts, from offset.
+    struct Argument {
+        ofxOscArgType type;
+        union {
+            std::int32_t int32;
+            float float32;
+            struct {
+                std::uint32_t offset;
+                std::uint32_t length;
+            } text;
+        };
+    };
+    // Held in the message itself up to this many; past it, all in spilled.
+    static constexpr std::size_t inlineArguments = 8;
 
     //! The type of *argument; OFXOSC_TYPE_NONE for null.
     static ofxOscArgType typeOf(const Argument* argument);
     //! The argument at index, or null, with the out-of-range notice, past the last one.
     const Argument* argumentAt(int index, const char* reader) const;
+    //! The argument at index read as Number (int32 or float), for reader.
+    template <typename Number>
+    Number numberAt(int index, const char* reader) const;
+    const Argument* begin() const { return count > inlineArguments ? spilled.data() : held; }
+    void append(const Argument& argument);
+    std::string textOf(const Argument& argument) const {
+        return texts.substr(argument.text.offset, argument.text.length);
+    }
 
     std::string address;
-    std::string remoteIp;
+    std::uint32_t remoteAddress = 0;
     int remotePort = 0;
-    std::vector<Argument> arguments;
+    std::uint32_t count = 0;
+    Argument held[inlineArguments] = {};
+    std::vector<Argument> spilled;
+    std::string texts;
 };
-
-//! Says the getters' diagnostics counted in the last second and not said yet, each kind with
-//! its count; the receiver calls it when it stops, at exit. Any thread.
-void ofxOscSayUnsaidDiagnostics();

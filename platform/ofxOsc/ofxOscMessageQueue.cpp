@@ -2,25 +2,35 @@
 
 #include <utility>
 
-bool ofxOscMessageQueue::append(ofxOscMessage&& message) {
+ofxOscRefusal ofxOscMessageQueue::append(ofxOscMessage&& message) {
     const std::size_t bytes = message.heldBytes();
-    ofxOscDrops::Reason full;
+    ofxOscQueuedMessage queued{std::move(message), bytes};
+    const std::lock_guard<std::mutex> held(mutex);
+    return appendHeld(std::move(queued));
+}
+
+ofxOscRefusal ofxOscMessageQueue::append(std::vector<ofxOscQueuedMessage>& batch) {
+    ofxOscRefusal refusal = ofxOscRefusal::none;
+    std::size_t moved = 0;
     {
         const std::lock_guard<std::mutex> held(mutex);
-        if (messages.size() >= ofxOscMaxQueuedMessages) {
-            full = ofxOscDrops::queueFullByCount;
-        } else if (queuedBytes + bytes > ofxOscMaxQueuedBytes) {
-            full = ofxOscDrops::queueFullByBytes;
-        } else {
-            messages.push_back({std::move(message), bytes});
-            queuedBytes += bytes;
-            return true;
+        while (moved < batch.size() &&
+               (refusal = appendHeld(std::move(batch[moved]))) == ofxOscRefusal::none) {
+            ++moved;
         }
     }
-    // Counted and said outside the lock, so that the consumer never waits on either.
-    dropped.add(full);
-    dropped.report();
-    return false;
+    // The moved-from shells freed outside the lock.
+    batch.erase(batch.begin(), batch.begin() + std::ptrdiff_t(moved));
+    return refusal;
+}
+
+ofxOscRefusal ofxOscMessageQueue::appendHeld(ofxOscQueuedMessage&& queued) {
+    // A refused message is left as it was, for its producer to keep or drop.
+    if (messages.size() >= ofxOscMaxQueuedMessages) return ofxOscRefusal::fullByCount;
+    if (queuedBytes + queued.bytes > ofxOscMaxQueuedBytes) return ofxOscRefusal::fullByBytes;
+    queuedBytes += queued.bytes;
+    messages.push_back(std::move(queued));
+    return ofxOscRefusal::none;
 }
 
 bool ofxOscMessageQueue::hasMessages() {
@@ -36,11 +46,6 @@ std::size_t ofxOscMessageQueue::size() {
 std::size_t ofxOscMessageQueue::heldBytes() {
     const std::lock_guard<std::mutex> held(mutex);
     return queuedBytes;
-}
-
-std::size_t ofxOscMessageQueue::droppedCount() const {
-    return dropped.total(ofxOscDrops::queueFullByCount) +
-           dropped.total(ofxOscDrops::queueFullByBytes);
 }
 
 bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
@@ -59,7 +64,7 @@ bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
 }
 
 void ofxOscMessageQueue::clear() {
-    std::deque<Queued> dropped;
+    std::deque<ofxOscQueuedMessage> dropped;
     {
         const std::lock_guard<std::mutex> held(mutex);
         dropped.swap(messages);

@@ -3,57 +3,69 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <vector>
 
-#include "ofxOscDrops.h"
 #include "ofxOscMessage.h"
 
-//! The most messages the queue holds. A sender faster than the frames would otherwise grow it
-//! without end; a real tracker sends a few thousand messages a second at most, so only a
-//! flood, or frames stalled for many seconds, reaches it.
-constexpr std::size_t ofxOscMaxQueuedMessages = 50000;
+//! The most messages the queue holds: some eight seconds of a tracker's stream (60 bundles a
+//! second of 32 cursors with their "alive" and "fseq", about 2 000 messages), so that frames
+//! that stall for a moment lose nothing. Past it the receive thread leaves datagrams in the
+//! socket's buffer until the queue has room again.
+constexpr std::size_t ofxOscMaxQueuedMessages = 16384;
 
 //! The most memory the queued messages may hold, as ofxOscMessage::heldBytes counts it: each
-//! message itself, its argument records and its characters. 50 000 messages of a few arguments
-//! take about 20 MiB, so only a flood of large messages (4 KiB datagrams of 800 int32s hold
-//! 32 KiB each) reaches this bound before the count's.
-constexpr std::size_t ofxOscMaxQueuedBytes = std::size_t(64) << 20;
+//! message itself, its argument records and its characters. A tracker's 16 384 messages take
+//! about 6 MiB, so only large messages (4 KiB datagrams of 800 int32s hold 10 KiB each) reach
+//! this bound before the count's.
+constexpr std::size_t ofxOscMaxQueuedBytes = std::size_t(16) << 20;
+
+//! A message on its way into the queue, with the memory it holds (ofxOscMessage::heldBytes)
+//! worked out where it was built.
+struct ofxOscQueuedMessage {
+    ofxOscMessage message;
+    std::size_t bytes;
+};
+
+//! Why the queue refused a message.
+enum class ofxOscRefusal {
+    //! Not refused: queued.
+    none,
+    //! The queue holds ofxOscMaxQueuedMessages.
+    fullByCount,
+    //! The message would take the queue past ofxOscMaxQueuedBytes.
+    fullByBytes,
+};
 
 //! The received messages, oldest first, shared by the receive thread and the main thread.
-//! One mutex guards it, held for one append, one length check or one take, never twice.
+//! One mutex guards it, held for one append, one length check or one take, never twice. It
+//! counts and says nothing: a refused message is its producer's to count.
 class ofxOscMessageQueue {
 public:
-    //! Moves a complete message in at the back, or, when either bound is reached, drops and
-    //! counts it in drops(), which says so. False when dropped. The receive thread, or any
-    //! producer.
-    bool append(ofxOscMessage&& message);
+    //! Moves a complete message in at the back, or refuses it at either bound, and says why.
+    //! The receive thread, or any producer.
+    ofxOscRefusal append(ofxOscMessage&& message);
+    //! Moves messages in at the back, oldest first and under one lock, until one is refused;
+    //! erases those moved in from messages, and says why the first one left was refused. The
+    //! receive thread, or any producer.
+    ofxOscRefusal append(std::vector<ofxOscQueuedMessage>& messages);
     //! True when at least one message is queued. The consumer's thread.
     bool hasMessages();
     //! How many messages are queued. The consumer's thread.
     std::size_t size();
     //! The memory the queued messages hold, as the byte bound counts it. Any thread.
     std::size_t heldBytes();
-    //! How many messages the bounds have dropped so far. Any thread.
-    std::size_t droppedCount() const;
     //! Gives the oldest message's address and sender to *target, appends its arguments to the
     //! target's, and drops it; false, target untouched, when the queue is empty. The
     //! consumer's thread.
     bool takeOldest(ofxOscMessage* target);
     //! Drops every queued message unread. Any thread.
     void clear();
-    //! What the receive path feeding this queue has dropped, for every reason: the queue is
-    //! what its threads share. Any thread.
-    ofxOscDrops& drops() { return dropped; }
-    const ofxOscDrops& drops() const { return dropped; }
 
 private:
-    // Each message with its heldBytes(), worked out before the lock is taken.
-    struct Queued {
-        ofxOscMessage message;
-        std::size_t bytes;
-    };
+    // Under the lock: queues it or says why not.
+    ofxOscRefusal appendHeld(ofxOscQueuedMessage&& queued);
 
     std::mutex mutex;
-    std::deque<Queued> messages;
+    std::deque<ofxOscQueuedMessage> messages;
     std::size_t queuedBytes = 0;
-    ofxOscDrops dropped;
 };

@@ -9,13 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "ofOncePerSecond.h"
-#include "ofxOscMessage.h"
 #include "ofxOscMessageQueue.h"
-#include "ofxOscPacketListener.h"
-#include "ofxOscUdpSocket.h"
 
 class IpEndpointName;
+class ofxOscUdpSocket;
 class ofxOscReceiver;
 
 //! Where a frame's messages come from when the platform decides each frame's input itself (a
@@ -35,14 +32,15 @@ public:
 //! without it. Main thread, before the receiver's setup.
 void ofxOscSetFrameFeed(ofxOscFrameFeed* feed);
 
-//! Listens for OSC on a UDP port on a thread of its own and queues each message received.
+//! Listens for OSC on a UDP port on a thread of its own and queues each message received. What
+//! its receive path drops it counts, and says through the reporter (ofReporter.h).
 class ofxOscReceiver {
 public:
     //! Idle: an empty queue, no socket and no thread until setup.
     ofxOscReceiver();
     //! Stops the receive thread and waits for it, which its wait allows at once (nothing else
-    //! on the receive path waits: its lines are dropped rather than waited for), and says the
-    //! drops not said yet; messages still queued are discarded. Main thread.
+    //! on the receive path waits: its lines are dropped rather than waited for); messages still
+    //! queued are discarded. Main thread.
     ~ofxOscReceiver();
     ofxOscReceiver(const ofxOscReceiver&) = delete;
     ofxOscReceiver& operator=(const ofxOscReceiver&) = delete;
@@ -61,6 +59,9 @@ public:
     std::size_t getNumDroppedMessages();
     //! Moves the oldest queued message into *message; false when none is queued. Main thread.
     bool getNextMessage(ofxOscMessage* message);
+    //! Says, once for each address and with how many at exit, that a message taken was at an
+    //! address the program does not act on. Main thread.
+    void ignore(const ofxOscMessage& message);
 
     //! Feeds one datagram's bytes down the receive path, as the receive thread does with each
     //! datagram it reads; needs no socket. One feeder at a time: not while listening.
@@ -74,22 +75,36 @@ public:
     void queueFrameMessage(ofxOscMessage&& message);
 
 private:
+    //! The receive path: reads the datagram into messages and queues them (queueRead), and says
+    //! what it dropped. The receive thread, or the one feeder of takePacket.
+    void take(const char* data, std::size_t size, std::uint32_t address, int port,
+              bool holdWhatDoesNotFit);
+    //! Queues the messages read and not queued yet; those the full queue refuses are held for
+    //! later when holdWhatDoesNotFit, else dropped, counted and said. True when none is held.
+    bool queueRead(bool holdWhatDoesNotFit);
     void receiveUntilStopped();
+    bool onReceiveThread() const;
     void stopListening();
-    //! Counts what the kernel dropped and says every reason's drops not said yet: at most
-    //! once a second, or all of them at exit. The receive thread, or the main thread once it
-    //! has ended.
-    void reportDrops(bool atExit);
+    //! Counts what the kernel dropped since it was last asked. The receive thread, or the main
+    //! thread once it has ended.
+    void countKernelDrops();
 
+    // What it says is counted for this receiver alone, as a process with several (a test
+    // binary, say) needs: one receiver's drops do not silence another's.
+    const std::string reportScope;
     ofxOscMessageQueue queue;
-    ofxOscPacketListener listener;
     std::unique_ptr<ofxOscUdpSocket> socket;
     std::thread receiveThread;
     // Set by the main thread, read by the receive thread without the mutex.
     std::atomic<bool> stopRequested{false};
-    // The receive thread's: the kernel's drop count when last read, and when that was.
+    // True while the receive thread runs: the contracts of takePacket and setup are checked on it.
+    std::atomic<bool> listening{false};
+    // Messages dropped, for getNumDroppedMessages: written by the one producer, read by any.
+    std::atomic<std::size_t> droppedMessages{0};
+    // The receive path's: the messages read and not queued yet, in arrival order.
+    std::vector<ofxOscQueuedMessage> parsed;
+    // The receive thread's: the kernel's drop count when last read.
     std::uint32_t kernelDropsSeen = 0;
-    ofClock::time_point lastReport{};
     // The frame feed this receiver reports to, and the messages it has handed over for the
     // getters; main thread only.
     ofxOscFrameFeed* frameFeed = nullptr;

@@ -53,7 +53,10 @@ ofxOscUdpSocket::ofxOscUdpSocket(int port, const std::string& multicastGroup) {
     local.sin_addr.s_addr = multicastGroup.empty() ? htonl(INADDR_ANY) : group.s_addr;
     local.sin_port = htons(std::uint16_t(port));
     if (bind(socketFd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        fail("unable to bind udp socket");
+        // The port and the system's reason: a port another program holds and one this user may
+        // not bind call for different remedies.
+        fail("unable to bind udp socket on port " + std::to_string(port) + ": " +
+             std::strerror(errno));
     }
     if (!multicastGroup.empty()) {
         // On the interface of the kernel's route to the group.
@@ -73,16 +76,27 @@ ofxOscUdpSocket::~ofxOscUdpSocket() {
     close(wakeWrite);
 }
 
-bool ofxOscUdpSocket::receive(char* buffer, std::size_t capacity, Datagram& datagram) {
-    sockaddr_in sender{};
-    socklen_t senderLength = sizeof sender;
-    const ssize_t size = recvfrom(socketFd, buffer, capacity, MSG_DONTWAIT,
-                                  reinterpret_cast<sockaddr*>(&sender), &senderLength);
-    if (size < 0) return false;
-    datagram.size = std::size_t(size);
-    datagram.address = ntohl(sender.sin_addr.s_addr);
-    datagram.port = ntohs(sender.sin_port);
-    return true;
+const std::vector<ofxOscUdpSocket::Datagram>& ofxOscUdpSocket::receive(std::size_t capacity) {
+    // One system call for a burst: under a flood or a busy tracker the calls, not the
+    // parsing, were most of the receive thread's time.
+    buffer.resize(batch * capacity);
+    mmsghdr headers[batch] = {};
+    iovec pieces[batch];
+    sockaddr_in senders[batch] = {};
+    for (std::size_t i = 0; i < batch; ++i) {
+        pieces[i] = {buffer.data() + i * capacity, capacity};
+        headers[i].msg_hdr.msg_iov = &pieces[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+        headers[i].msg_hdr.msg_name = &senders[i];
+        headers[i].msg_hdr.msg_namelen = sizeof senders[i];
+    }
+    received.clear();
+    const int got = recvmmsg(socketFd, headers, unsigned(batch), MSG_DONTWAIT, nullptr);
+    for (int i = 0; i < got; ++i) {
+        received.push_back({buffer.data() + std::size_t(i) * capacity, headers[i].msg_len,
+                            ntohl(senders[i].sin_addr.s_addr), ntohs(senders[i].sin_port)});
+    }
+    return received;
 }
 
 void ofxOscUdpSocket::wait(std::chrono::milliseconds timeout) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 //! The receive buffer the socket asks for: a few seconds of a phone remote's stream, or a
 //! second of a busy tracker's, so that a frame stalled for a moment loses nothing. The kernel
@@ -18,29 +19,34 @@ constexpr int ofxOscReceiveBufferBytes = 4 << 20;
 //! the descriptor.
 class ofxOscUdpSocket {
 public:
-    //! A datagram read.
+    //! A datagram read, in the socket's own buffer until the next receive.
     struct Datagram {
-        //! Bytes read: the datagram's length, or the buffer's when the datagram was longer.
+        const char* data = nullptr;
+        //! Bytes read: the datagram's length, or capacity's when the datagram was longer.
         std::size_t size = 0;
         //! The sender's IPv4 address, in host byte order, and port.
-        unsigned long address = 0;
+        std::uint32_t address = 0;
         int port = 0;
     };
+    //! The most datagrams one receive reads.
+    static constexpr std::size_t batch = 32;
 
     //! Binds port on every local address, asking for ofxOscReceiveBufferBytes of receive
     //! buffer; given an IPv4 multicast group in dotted-quad text, binds port on the group's
     //! address instead and joins it, sharing the port with this user's other members on this
     //! host, and takes the group's datagrams alone. Throws std::runtime_error with the reason
-    //! when it cannot be made, bound or joined. Any thread.
+    //! when it cannot be made, bound ("unable to bind udp socket on port N: " and the system's
+    //! reason) or joined. Any thread.
     explicit ofxOscUdpSocket(int port, const std::string& multicastGroup = "");
     //! Closes the socket and the pipe. No thread may wait on it any more.
     ~ofxOscUdpSocket();
     ofxOscUdpSocket(const ofxOscUdpSocket&) = delete;
     ofxOscUdpSocket& operator=(const ofxOscUdpSocket&) = delete;
 
-    //! Reads one waiting datagram into buffer, without waiting; false when none is waiting or
-    //! the read failed. The receive thread.
-    bool receive(char* buffer, std::size_t capacity, Datagram& datagram);
+    //! Reads the waiting datagrams, up to batch of them and capacity bytes each, in one system
+    //! call and without waiting; none when none is waiting or the read failed. The receive
+    //! thread.
+    const std::vector<Datagram>& receive(std::size_t capacity);
     //! Waits until a datagram is waiting, wake() has been called, or timeout has passed.
     //! Throws std::runtime_error("poll failed\n") when the wait itself fails. The receive
     //! thread.
@@ -53,6 +59,8 @@ public:
     std::optional<std::uint32_t> kernelDrops() const;
 
 private:
+    std::vector<char> buffer;
+    std::vector<Datagram> received;
     int socketFd = -1;
     int wakeRead = -1;
     int wakeWrite = -1;

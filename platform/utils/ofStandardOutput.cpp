@@ -7,13 +7,11 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <string>
-
-#include "ofOncePerSecond.h"
 
 namespace {
 // How a stream is written without waiting.
@@ -58,22 +56,24 @@ struct Sink {
 };
 
 struct Stream {
-    Stream(int fd, const char* name, const char* lines) : fd(fd), name(name), lines(lines) {}
+    explicit Stream(int fd) : fd(fd) {}
 
     const int fd;
-    // "standard output", as said on standard error, and what its lines are.
-    const char* const name;
-    const char* const lines;
     Sink* sink = nullptr;
     // The kernel refused RWF_NOWAIT on this stream once.
     bool noWaitRefused = false;
-    // Writes fail, and that has been said.
+    // Writes fail, and that has been counted.
     bool failing = false;
     // The reader has gone: nothing more is written.
     bool gone = false;
-    // Lines that could not be written at once, and lines whose write failed or was cut short.
-    ofOncePerSecond dropped;
-    ofOncePerSecond lost;
+    // What the reporter reads without the lock (ofGetUnwrittenLines): lines that could not be
+    // written at once, lines whose write failed or was cut short, how many times writes began
+    // to fail and the latest reason, and EPIPE or EBADF once the reader has gone.
+    std::atomic<std::size_t> dropped{0};
+    std::atomic<std::size_t> lost{0};
+    std::atomic<std::size_t> failures{0};
+    std::atomic<int> failure{0};
+    std::atomic<int> goneWith{0};
 };
 
 bool sameFile(const Sink& sink, const struct stat& status) {
@@ -115,16 +115,21 @@ ssize_t writeOnce(const Sink& sink, iovec* pieces, int count) {
 // out whole and in its turn.
 class LineWriter {
 public:
-    void write(ofStandardStream which, std::string_view text) {
+    bool write(ofStandardStream which, std::string_view text, bool counted) {
         const std::lock_guard<std::mutex> held(mutex);
-        put(which == ofStandardStream::output ? output : error, text, true);
-        if (output.dropped.pending() || output.lost.pending() || error.dropped.pending() ||
-            error.lost.pending()) {
-            reportCounts(false);
-        }
+        return put(which == ofStandardStream::output ? output : error, text, counted);
     }
 
-    void reportAtExit() {
+    ofUnwrittenLines unwritten(ofStandardStream which) const {
+        const Stream& stream = which == ofStandardStream::output ? output : error;
+        return {stream.dropped.load(std::memory_order_relaxed),
+                stream.lost.load(std::memory_order_relaxed),
+                stream.failures.load(std::memory_order_relaxed),
+                stream.failure.load(std::memory_order_relaxed),
+                stream.goneWith.load(std::memory_order_relaxed)};
+    }
+
+    void finishLines() {
         const std::lock_guard<std::mutex> held(mutex);
         // A line that lacks only its newline is whole once one follows; if none can be written
         // now, it never will be.
@@ -135,17 +140,10 @@ public:
             if (writeOnce(*sink, &piece, 1) == 1) {
                 sink->torn = false;
             } else {
-                sink->lacksNewline->lost.add();
+                ++sink->lacksNewline->lost;
             }
             sink->lacksNewline = nullptr;
         }
-        reportCounts(true);
-    }
-
-    ofUnwrittenLines unwritten(ofStandardStream which) {
-        const std::lock_guard<std::mutex> held(mutex);
-        const Stream& stream = which == ofStandardStream::output ? output : error;
-        return {stream.dropped.total(), stream.lost.total()};
     }
 
 private:
@@ -154,7 +152,7 @@ private:
         for (Sink& sink : sinks) {
             if (sink.ownDescription) close(sink.fd);
             // No newline will follow on the file that line was written to.
-            if (sink.lacksNewline != nullptr) sink.lacksNewline->lost.add();
+            if (sink.lacksNewline != nullptr) ++sink.lacksNewline->lost;
             sink = Sink{};
         }
         attach(output, sinks[0]);
@@ -248,25 +246,21 @@ private:
             // Cut short: the rest is dropped, and the next line ends the fragment first unless
             // what was written ended a line already.
             sink.torn = lastByteWritten(pieces, count, std::size_t(written)) != '\n';
-            if (counted) stream.lost.add();
+            if (counted) ++stream.lost;
             return false;
         }
         const int failure = errno;
         if (failure == EAGAIN || failure == EWOULDBLOCK) {
-            if (counted) stream.dropped.add();
+            if (counted) ++stream.dropped;
         } else if (failure == EPIPE || failure == EBADF) {
             stream.gone = true;
-            if (&stream == &output) {
-                say(failure == EPIPE ? "standard output is gone (its reader has closed it); "
-                                       "no more echo lines are written"
-                                     : "standard output is closed; no more echo lines are written");
-            }
+            stream.goneWith = failure;
         } else {
-            if (counted) stream.lost.add();
-            if (!stream.failing && &stream == &output) {
+            if (counted) ++stream.lost;
+            if (!stream.failing) {
                 stream.failing = true;
-                say(std::string("writing standard output failed: ") + std::strerror(failure) +
-                    "; echo lines are lost until writes succeed again");
+                stream.failure = failure;
+                ++stream.failures;
             }
         }
         return false;
@@ -282,60 +276,31 @@ private:
         return '\n';
     }
 
-    // Said on standard error, uncounted: what cannot be said now waits for a later line.
-    bool say(const std::string& text) { return put(error, "embertrail: " + text, false); }
-
-    // Each stream's counts since they were last said, at most once a second and at exit. A
-    // count whose line cannot be written now is kept for the next one.
-    void reportCounts(bool atExit) {
-        const ofClock::time_point now = ofClock::now();
-        for (Stream* stream : {&output, &error}) {
-            const std::size_t dropped = stream->dropped.due(now, atExit);
-            const std::size_t lost = stream->lost.due(now, atExit);
-            if (dropped == 0 && lost == 0) continue;
-            std::string line;
-            if (dropped > 0) {
-                line += std::string(stream->name) + " is not being read: dropped " +
-                        std::to_string(dropped) + " " + linesOf(*stream, dropped);
-            }
-            if (lost > 0) {
-                if (!line.empty()) line += "; ";
-                line += std::string("writing ") + stream->name + " failed: lost " +
-                        std::to_string(lost) + " " + linesOf(*stream, lost);
-            }
-            if (!say(line)) continue;
-            if (dropped > 0) stream->dropped.said(now);
-            if (lost > 0) stream->lost.said(now);
-        }
-    }
-
-    static std::string linesOf(const Stream& stream, std::size_t count) {
-        std::string lines = stream.lines;
-        if (count == 1) lines.pop_back();
-        return lines;
-    }
-
     std::mutex mutex;
     Sink sinks[2];
-    Stream output{STDOUT_FILENO, "standard output", "echo lines"};
-    Stream error{STDERR_FILENO, "standard error", "lines"};
+    Stream output{STDOUT_FILENO};
+    Stream error{STDERR_FILENO};
 };
 
 LineWriter& writer() {
-    // Never destroyed: the receiver's last lines and the counts at exit are written after
-    // static destructors may have run.
+    // Never destroyed: the reporter's last lines are written at exit, after static destructors
+    // may have run.
     static LineWriter* const lines = new LineWriter;
     return *lines;
 }
 }  // namespace
 
-void ofWriteLine(ofStandardStream stream, std::string_view text) { writer().write(stream, text); }
-
-void ofReportUnwrittenLines() { writer().reportAtExit(); }
-
-ofUnwrittenLines ofCountUnwrittenLines(ofStandardStream stream) {
-    return writer().unwritten(stream);
+void ofWriteLine(ofStandardStream stream, std::string_view text) {
+    writer().write(stream, text, true);
 }
+
+bool ofWriteReportLine(std::string_view text) {
+    return writer().write(ofStandardStream::error, text, false);
+}
+
+ofUnwrittenLines ofGetUnwrittenLines(ofStandardStream stream) { return writer().unwritten(stream); }
+
+void ofFinishLines() { writer().finishLines(); }
 
 void ofSanitizeStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

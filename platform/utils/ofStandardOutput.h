@@ -26,10 +26,10 @@
 //   line written to that file, from either stream, starts on a line of its own: both streams
 //   on one file (`>file 2>&1`, one terminal) share that state. A line that lacked only its
 //   newline is whole once the next line's starts it, and is not counted.
-// - A failed write is said once on standard error, and lines go out again as soon as writes
-//   succeed; once a reader has gone (a closed pipe), no more lines go to that stream.
-// - How many lines were dropped or lost is said on standard error at most once a second, and
-//   at exit (ofReportUnwrittenLines).
+// - Lines go out again as soon as writes succeed; once a reader has gone (a closed pipe), no
+//   more lines go to that stream.
+// - The writer only counts what it could not write; the reporter (ofReporter.h) reads the
+//   counts and says them, with the failures, in its own lines.
 //
 // SIGPIPE must be ignored for a closed pipe to come back as a failed write: the runner does so
 // at start.
@@ -39,18 +39,27 @@ enum class ofStandardStream { output, error };
 
 //! Writes text and a newline as one whole line, or drops and counts it (above). Any thread.
 void ofWriteLine(ofStandardStream stream, std::string_view text);
-//! Says every count of dropped or lost lines not said yet, however recent the last one: at exit.
-//! Any thread.
-void ofReportUnwrittenLines();
-//! Lines of one stream that were not written, since the start.
+//! Writes one of the reporter's lines on standard error, or drops it uncounted: the reporter
+//! keeps what it could not say. True when written whole. Any thread.
+bool ofWriteReportLine(std::string_view text);
+
+//! What a stream could not write, counted since the start.
 struct ofUnwrittenLines {
-    //! Could not be written at once (a reader that does not keep up).
+    //! Lines not written because the stream could not take them at once.
     std::size_t dropped = 0;
-    //! Failed, or were cut short (a full file system).
+    //! Lines whose write failed or was cut short.
     std::size_t lost = 0;
+    //! How many times writes began to fail, and the latest failure's errno.
+    std::size_t failures = 0;
+    int failure = 0;
+    //! EPIPE or EBADF once the reader has gone and nothing more is written; 0 before.
+    int gone = 0;
 };
-//! How many of the stream's lines have not been written, said or not. Any thread.
-ofUnwrittenLines ofCountUnwrittenLines(ofStandardStream stream);
+//! The stream's counts. Any thread.
+ofUnwrittenLines ofGetUnwrittenLines(ofStandardStream stream);
+//! Ends a line left short of only its newline, or counts it as lost when the newline cannot
+//! be written either: at exit, before the counts are said. Any thread.
+void ofFinishLines();
 //! Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that nothing opened
 //! later (the X connection, say) takes its place and receives the program's lines; and unties
 //! the error stream from the output stream, so that nothing written on the one waits for the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ofReporter.h"
 #include "ofScreenWall.h"
 #include "ofStandardOutput.h"
 
@@ -37,15 +38,16 @@ public:
             const int otherW = sizes[std::size_t(screen) * 2];
             const int otherH = sizes[std::size_t(screen) * 2 + 1];
             if (otherW != sizes[0] || otherH != sizes[1]) {
-                endAll("embertrail: the screens of a wall must be of one size, and screen " +
+                endAll(ofGetProgramName() +
+                       ": the screens of a wall must be of one size, and screen " +
                        std::to_string(screen) + " is " + sizeText(otherW, otherH) +
                        " where screen 0 is " + sizeText(sizes[0], sizes[1]));
             }
         }
         if (w * place.columns > largestWallSide || h * place.rows > largestWallSide) {
-            endAll("embertrail: a wall of " + sizeText(w * place.columns, h * place.rows) +
-                   " is larger than the " + std::to_string(largestWallSide) +
-                   " pixels a side that it can be drawn in");
+            endAll(ofGetProgramName() + ": a wall of " +
+                   sizeText(w * place.columns, h * place.rows) + " is larger than the " +
+                   std::to_string(largestWallSide) + " pixels a side that it can be drawn in");
         }
     }
 
@@ -118,9 +120,10 @@ public:
         }
         // A screen that ends on its own (its X server gone, a failure) would leave the others
         // waiting for it in the next frame: the wall ends with it.
-        ofWriteLine(ofStandardStream::error, "embertrail: screen " + std::to_string(rank) +
+        ofWriteLine(ofStandardStream::error, ofGetProgramName() + ": screen " +
+                                                 std::to_string(rank) +
                                                  " of the wall ended alone; the wall ends with it");
-        ofReportUnwrittenLines();
+        ofReportWhatIsLeft();
         MPI_Abort(MPI_COMM_WORLD, 1);
     }
 
@@ -157,10 +160,10 @@ ofScreenWall& ofJoinWall(int columns, int rows) {
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &ranks);
     if (ranks != columns * rows) {
-        ofWriteLine(ofStandardStream::error, "embertrail: --wall " + sizeText(columns, rows) +
-                                                 " needs " + std::to_string(columns * rows) +
-                                                 " screens, one a process, and mpirun " +
-                                                 "started " + std::to_string(ranks));
+        ofWriteLine(ofStandardStream::error,
+                    ofGetProgramName() + ": --wall " + sizeText(columns, rows) + " needs " +
+                        std::to_string(columns * rows) + " screens, one a process, and mpirun " +
+                        "started " + std::to_string(ranks));
         MPI_Finalize();
         std::exit(2);
     }

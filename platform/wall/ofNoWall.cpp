@@ -2,12 +2,14 @@
 // without MPI installed or started.
 #include <cstdlib>
 
+#include "ofReporter.h"
 #include "ofScreenWall.h"
 #include "ofStandardOutput.h"
 
 ofScreenWall& ofJoinWall(int, int) {
     ofWriteLine(ofStandardStream::error,
-                "embertrail: --wall runs in embertrail-wall, this program built with Open MPI, "
-                "under mpirun: mpirun --host a,b,c embertrail-wall --wall 3x1");
+                ofGetProgramName() +
+                    ": --wall runs in embertrail-wall, this program built with Open MPI, "
+                    "under mpirun: mpirun --host a,b,c embertrail-wall --wall 3x1");
     std::exit(2);
 }

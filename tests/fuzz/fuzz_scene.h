@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "null_window.h"
 #include "ofFrameCycle.h"
 #include "ofRecordingRenderer.h"
 #include "testApp.h"
@@ -25,18 +26,6 @@ public:
 
 private:
     int savedOutput;
-};
-
-//! A window that shows nothing and never ends the process.
-class NullWindow : public ofAppBaseWindow {
-public:
-    void setupOpenGL(ofFrameCycle&, int, int, int) override {}
-    void initializeWindow() override {}
-    void runAppViaInfiniteLoop() override {}
-    void requestFullScreen() override {}
-    void postRedisplay() override {}
-    void swapBuffers() override {}
-    void exitProcess(int) override {}
 };
 
 //! One testApp at 1024 × 768 run by the runner's frame cycle, drawing into the recording

@@ -6,7 +6,7 @@ and presses for the stream target.
 The replay tests read the names: a datagram named malformed-* or unsupported-* must leave the
 scene untouched, tuio-* must lay trail points, tilt-* must set the tilt; a stream named frames-*
 must draw and keep trail points, mixed-* keep its good datagrams' effects among bad ones,
-backlog-* drain a backlog of ten thousand messages or more, full-* reach the queue's bound and
+backlog-* drain a backlog of a thousand messages or more, full-* reach the queue's bound and
 take messages again afterwards, leftover-* end with messages queued. Run it again after changing
 a seed; the files are checked in so that the replays need no Python.
 """
@@ -233,13 +233,14 @@ STREAM_SEEDS = {
     "mixed-unsupported-between-good": between_good("unsupported-"),
     "mixed-ignored-between-good": between_good("ignored-"),
     "backlog-cursors-before-one-frame":
-        datagram(cursor_bundle) + again(249) + again(17) + UPDATE + DRAW + FRAME,
+        datagram(cursor_bundle) + again(25) + UPDATE + DRAW + FRAME,
     "backlog-cursors-and-tilts-from-two-senders":
-        datagram(mixed_bundle) + again(121) + datagram(mixed_bundle, 3) + again(121)
+        datagram(mixed_bundle) + again(17) + datagram(mixed_bundle, 3) + again(9)
         + FRAME + FRAME,
-    "full-bare-messages": datagram(bare_bundle) + again(249) + FRAME
+    # Updates enough to take the full queue a frame's share at a time.
+    "full-bare-messages": datagram(bare_bundle) + again(249) + FRAME * 9
         + datagram(tuio_set(1, 0.5, 0.5)) + FRAME,
-    "full-cursors": datagram(cursor_bundle) + again(249) + again(249) + again(249) + FRAME
+    "full-cursors": datagram(cursor_bundle) + again(249) + again(249) + again(249) + FRAME * 9
         + datagram(tuio_set(1, 0.5, 0.5)) + FRAME,
     "leftover-backlog-at-the-end":
         datagram(cursor_bundle) + again(49) + FRAME + again(49),

@@ -57,16 +57,21 @@ public:
         ++outcome.updates;
         const std::size_t trail = scene.app.pts.size();
 
-        // Nothing arrives while this thread updates, so the drain finds every message queued.
-        require(receiver.getNumWaitingMessages() == 0, "an update takes every waiting message");
+        // Nothing arrives while this thread updates, so the drain finds every message queued,
+        // and takes them all up to a frame's share.
+        const std::size_t taken = std::min(waitingBefore, oscMessagesPerFrame);
+        require(receiver.getNumWaitingMessages() == waitingBefore - taken,
+                "an update takes every waiting message, up to a frame's share");
         require(receiver.getNumDroppedMessages() == droppedBefore,
                 "only an arriving message is dropped");
         require(trail >= trailBefore && trail - trailBefore <= waitingBefore,
                 "an update adds at most one trail point per message it takes");
+        require(trail - trailBefore <= taken,
+                "an update lays no trail point for a message it leaves");
         require(scene.app.particles.size() <= particlesBefore + 5 * (trail - trailBefore),
                 "each new trail point sheds five particles, and the motion step adds none");
         requireWaitingAgrees();
-        outcome.messagesDrained += waitingBefore;
+        outcome.messagesDrained += taken;
         outcome.largestBacklog = std::max(outcome.largestBacklog, waitingBefore);
         outcome.longestTrail = std::max(outcome.longestTrail, trail);
 

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ofxOscMessageQueue.h"
 #include "osc_packets.h"
 #include "osc_stream_target.h"
 #include "replay_inputs.h"
+#include "testApp.h"
 
 namespace {
 
@@ -149,7 +151,7 @@ TEST(FuzzStream, TheSceneCarriesOverFromDatagramToDatagramAndFrameToFrame) {
     EXPECT_EQ(outcome.clears, 0);
 }
 
-TEST(FuzzStream, AFullQueueDropsTheRestAndOneUpdateTakesEveryMessageItKept) {
+TEST(FuzzStream, AFullQueueDropsTheRestAndUpdatesTakeEveryMessageItKeptAFramesShareEach) {
     std::size_t perDatagram = 0;
     const std::string dense = fullBundleOfCursors(&perDatagram);
     ASSERT_GT(perDatagram, 60u);
@@ -159,7 +161,8 @@ TEST(FuzzStream, AFullQueueDropsTheRestAndOneUpdateTakesEveryMessageItKept) {
     for (int i = 0; i < repeats; ++i) input += again(249);
     const std::size_t sent = perDatagram * (1 + 249 * repeats);
     ASSERT_LE(dense.size() * (1 + 249 * repeats), oscStreamByteBudget);
-    input += update;
+    const int updates = int(ofxOscMaxQueuedMessages / oscMessagesPerFrame);
+    for (int i = 0; i < updates; ++i) input += update;
     // Once drained, the queue takes messages again.
     input += datagram(tuioSet(1, 0.25f, 0.25f)) + frame;
 
@@ -167,12 +170,14 @@ TEST(FuzzStream, AFullQueueDropsTheRestAndOneUpdateTakesEveryMessageItKept) {
     EXPECT_EQ(outcome.brokenRule, "");
     EXPECT_EQ(outcome.messagesArrived, sent + 1);
     EXPECT_GT(outcome.messagesDropped, 0u);
-    EXPECT_GT(outcome.largestBacklog, 10000u);
+    EXPECT_GT(outcome.largestBacklog, 2000u);
     EXPECT_EQ(outcome.largestBacklog + outcome.messagesDropped, sent);
+    EXPECT_EQ(outcome.largestBacklog, ofxOscMaxQueuedMessages);
     EXPECT_EQ(outcome.messagesDrained, outcome.largestBacklog + 1);
-    // Every message the queue kept was a cursor, laid in the one update before the clear.
-    EXPECT_EQ(outcome.longestTrail, outcome.largestBacklog);
-    EXPECT_EQ(outcome.clears, 1);
+    // Every message the queue kept was a cursor, a frame's share laid in each update before
+    // its clear.
+    EXPECT_EQ(outcome.longestTrail, oscMessagesPerFrame);
+    EXPECT_EQ(outcome.clears, updates);
     EXPECT_EQ(outcome.trailPoints, 1u);
     EXPECT_EQ(outcome.messagesLeft, 0u);
 }
@@ -194,7 +199,7 @@ void expectWhatItsNameSays(const fs::path& input, bool isSeed) {
         EXPECT_GT(outcome.trailPoints, 0u);
         EXPECT_TRUE(outcome.tilted);
     } else if (startsWith(name, "backlog-")) {
-        EXPECT_GE(outcome.largestBacklog, 10000u);
+        EXPECT_GE(outcome.largestBacklog, 1000u);
         EXPECT_EQ(outcome.messagesDropped, 0u);
         EXPECT_GT(outcome.clears, 0);
     } else if (startsWith(name, "full-")) {

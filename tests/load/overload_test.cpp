@@ -22,6 +22,7 @@
 #include "ofxOscMessageQueue.h"
 #include "osc_packets.h"
 #include "osc_udp.h"
+#include "text_counts.h"
 #include "testApp.h"
 
 namespace {
@@ -40,11 +41,7 @@ std::string accelerometer(float q) {
 }
 
 std::size_t linesWith(const std::string& text, const std::string& word) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        ++count;
-    }
-    return count;
+    return textcounts::occurrences(text, word);
 }
 
 // Every descriptor of this process and what it refers to.
@@ -128,7 +125,8 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(receiver.getNumDroppedMessages(), 0u);
 
-    // A bundle of five past the bound: every one dropped, said at once in one line.
+    // A bundle of five past the bound: every one dropped, said at once in one line for the
+    // datagram.
     testing::internal::CaptureStderr();
     const auto firstDrop = Clock::now();
     feed(receiver, bundle({packet, packet, packet, packet, packet}));
@@ -139,7 +137,7 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     EXPECT_EQ(receiver.getNumDroppedMessages(), 25u);
     // Said at once; the rest of the burst waits for a second to have passed.
     EXPECT_EQ(said.substr(0, said.find('\n') + 1),
-              "ofxOscReceiver: queue full at 50000 messages, dropped 1 message\n");
+              "ofxOscReceiver: queue full at 16384 messages, dropped 5 messages\n");
     if (withinTheSecond) {
         EXPECT_EQ(linesWith(said, "\n"), 1u);
     }
@@ -152,7 +150,7 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
     feed(receiver, packet);
     said = testing::internal::GetCapturedStderr();
     if (withinTheSecond) {
-        EXPECT_EQ(said, "ofxOscReceiver: queue full at 50000 messages, dropped 24 messages\n");
+        EXPECT_EQ(said, "ofxOscReceiver: queue full at 16384 messages, dropped 20 messages\n");
     }
     // It found the room that the take made.
     EXPECT_EQ(receiver.getNumWaitingMessages(), ofxOscMaxQueuedMessages);
@@ -161,6 +159,35 @@ TEST_F(QueueBound, DropsAndCountsPastTheBoundAndSaysSoAtMostOnceASecond) {
         GTEST_SKIP() << "the burst took over 0.9 s on this machine, so its tail may rightly have "
                         "been said within it: the checks of the lines said were left out";
     }
+}
+
+// The bound is what one frame's drain may take under a flood, and it must still hold a whole
+// second of a tracker's stream queued while a frame stalls: 60 bundles of 32 cursors, each with
+// its "alive" and "fseq".
+TEST_F(QueueBound, HoldsASecondOfATrackersStreamWhileAFrameStalls) {
+    testApp app;
+    const int bundles = 60;
+    const int cursors = 32;
+    std::string aliveIds;
+    for (int id = 0; id < cursors; ++id) aliveIds += i32(id);
+    testing::internal::CaptureStderr();
+    for (int b = 0; b < bundles; ++b) {
+        std::string frame = std::string("#bundle", 8) + immediately();
+        const auto add = [&frame](const std::string& element) {
+            frame += word(std::uint32_t(element.size())) + element;
+        };
+        add(message("/tuio/2Dcur", "s" + std::string(cursors, 'i'), str("alive") + aliveIds));
+        for (int id = 0; id < cursors; ++id) add(tuioSet(id, float(b) / bundles, 0.5f));
+        add(message("/tuio/2Dcur", "si", str("fseq") + i32(b + 1)));
+        feed(app.receiver, frame);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(app.receiver.getNumDroppedMessages(), 0u);
+    testing::internal::CaptureStdout();
+    app.update();
+    EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "\n"),
+              std::size_t(bundles * cursors));
+    EXPECT_EQ(app.pts.size(), std::size_t(bundles * cursors));
 }
 
 TEST_F(QueueBound, ADrainMakesRoomAgain) {
@@ -173,10 +200,14 @@ TEST_F(QueueBound, ADrainMakesRoomAgain) {
     EXPECT_EQ(linesWith(said, "dropped"), 1u);
     EXPECT_EQ(app.receiver.getNumDroppedMessages(), 100u);
 
-    testing::internal::CaptureStdout();
-    app.update();
-    const std::string echoed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(linesWith(echoed, "\n"), ofxOscMaxQueuedMessages);
+    // A frame's share an update, in order.
+    for (std::size_t taken = 0; taken < ofxOscMaxQueuedMessages; taken += oscMessagesPerFrame) {
+        testing::internal::CaptureStdout();
+        app.update();
+        const std::string echoed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(linesWith(echoed, "\n"), oscMessagesPerFrame);
+        EXPECT_EQ(app.q, float(taken + oscMessagesPerFrame - 1));
+    }
     // The last one kept is the last one that found room.
     EXPECT_EQ(app.q, float(ofxOscMaxQueuedMessages - 1));
     feed(app.receiver, accelerometer(-1));

@@ -160,7 +160,8 @@ TEST_F(Screens, WithoutMulticastASecondOnThePortIsStillRefused) {
         ASSERT_TRUE(status) << "a second embertrail started on the port";
         EXPECT_EQ(*status, 1);
         EXPECT_EQ(second.program.standardOutput(), startLine);
-        EXPECT_EQ(second.program.standardError(), "unable to bind udp socket\n");
+        EXPECT_EQ(second.program.standardError(),
+                  "unable to bind udp socket on port 12345: Address already in use\n");
     }
     EXPECT_TRUE(first.program.running());
 }

@@ -16,6 +16,7 @@
 
 #include "osc_packets.h"
 #include "osc_udp.h"
+#include "text_counts.h"
 #include "probe.h"
 #include "shell_run.h"
 #include "disc_checks.h"
@@ -47,14 +48,7 @@ bool waitForError(const ProgramRun& program, const std::string& text, double sec
     return true;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& wanted) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(wanted); at != std::string::npos;
-         at = text.find(wanted, at + 1)) {
-        ++count;
-    }
-    return count;
-}
+using textcounts::occurrences;
 
 //! The fields of the row of /proc/net/udp for the UDP socket bound on port; none when no
 //! socket is bound there.
@@ -138,11 +132,13 @@ TEST_F(RemoteControl, EchoesWhatOscsendSendsAndDrawsDiscsAtTheCursor) {
 
     ASSERT_EQ(oscsend("/tuio/2Dcur sii alive 7 8"), 0);
     ASSERT_EQ(oscsend("/tuio/2Dcur siii alive 3 5 9"), 0);
+    // At an address it does not act on: said once.
     ASSERT_EQ(oscsend("/tuio/2dcur sifffff set 7 0.5 0.25 0 0 0"), 0);
     ASSERT_EQ(oscsend("/msaremote/accelerometer fff 0.5 0.1234567 0.00001"), 0);
     ASSERT_TRUE(program.waitForOutput("0.5 0.123457 1e-05\n", 20)) << program.standardOutput();
     EXPECT_EQ(program.standardOutput(), startLine + "7 0.5 0.25\n0.5 0.123457 1e-05\n");
-    EXPECT_EQ(program.standardError(), "");
+    EXPECT_EQ(program.standardError(),
+              "ofxOscReceiver: \"/tuio/2dcur\" is not acted on, ignored 1 message\n");
 }
 
 TEST_F(RemoteControl, AClearFromTheNetworkClearsTheSceneAsAPressDoes) {
@@ -239,7 +235,26 @@ TEST(RemoteControlStart, APortAlreadyTakenEndsItWithTheReasonBeforeAnyFrame) {
     EXPECT_NE(*status, 0);
     EXPECT_LT(*status, 128) << "ended by a signal rather than by a failed start";
     EXPECT_EQ(program.standardOutput(), startLine);
-    EXPECT_EQ(program.standardError(), "unable to bind udp socket\n");
+    EXPECT_EQ(program.standardError(),
+              "unable to bind udp socket on port 12345: Address already in use\n");
+}
+
+// A tracker that speaks another profile or version is told at once, one line an address however
+// long it goes on, and how many came is said as the program ends.
+TEST_F(RemoteControl, EachAddressNotActedOnIsSaidOnceAndCountedAtExit) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(oscsend("/tuio2/ptr siiffffff set 1 0 0.5 0.5 0 0 0 0"), 0);
+    ASSERT_EQ(oscsend("/tuio/2Dobj sii set 1 2"), 0);
+    ASSERT_EQ(oscsend("/msaremote/accelerometer fff 0.25 0 0"), 0);
+    ASSERT_TRUE(program.waitForOutput("0.25 0 0\n", 20)) << program.standardOutput();
+    const std::string first = "ofxOscReceiver: \"/tuio2/ptr\" is not acted on, ignored 1 message\n"
+                              "ofxOscReceiver: \"/tuio/2Dobj\" is not acted on, ignored 1 message\n";
+    EXPECT_EQ(program.standardError(), first);
+    ASSERT_EQ(session.shell("xdotool key Escape"), 0);
+    const std::optional<int> status = program.waitForExit(20);
+    ASSERT_TRUE(status) << "Escape did not end the program";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(program.standardError(),
+              first + "ofxOscReceiver: \"/tuio2/ptr\" is not acted on, ignored 3 messages\n");
 }
 
 TEST_F(RemoteControl, DatagramsTheKernelDropsWhileItIsStoppedAreSaidWithTheKernelsCount) {

@@ -25,10 +25,12 @@
 #include <vector>
 
 #include "disc_checks.h"
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
 #include "osc_packets.h"
 #include "osc_udp.h"
 #include "shell_run.h"
+#include "text_counts.h"
 #include "xsession.h"
 
 using xsession::orange;
@@ -92,22 +94,10 @@ private:
 };
 
 int count(const std::string& text, const std::string& part) {
-    int found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
+    return int(textcounts::occurrences(text, part));
 }
 
-// The counts said after each "prefix" in text, added up.
-int countsAfter(const std::string& text, const std::string& prefix) {
-    int total = 0;
-    for (std::size_t at = text.find(prefix); at != std::string::npos;
-         at = text.find(prefix, at + 1)) {
-        total += std::atoi(text.c_str() + at + prefix.size());
-    }
-    return total;
-}
+using textcounts::countsAfter;
 
 // A pseudo-terminal whose master end the test holds and never reads, as an ssh login whose
 // connection has hung leaves its terminal.
@@ -194,7 +184,7 @@ TEST_F(ProgramOutput, APipeNobodyReadsDropsEchoLinesAndTheFramesGoOn) {
     sendCursors(12000);
     ASSERT_TRUE(waitForError("dropped")) << program->standardError();
     expectEscapeAnswered();
-    EXPECT_NE(program->standardError().find("standard output is not being read: dropped "),
+    EXPECT_NE(program->standardError().find("standard output is not being read, dropped "),
               std::string::npos)
         << program->standardError();
 }
@@ -205,7 +195,7 @@ TEST_F(ProgramOutput, EchoLinesDroppedInTwoBurstsASecondApartAreSaidTwice) {
     UnreadPipe pipe;
     pipe.holdAtMost(4096);
     start(pipe.path);
-    const std::string said = "standard output is not being read: dropped ";
+    const std::string said = "standard output is not being read, dropped ";
     sendCursors(600);
     ASSERT_TRUE(waitForError(said)) << program->standardError();
     const auto first = std::chrono::steady_clock::now();
@@ -240,7 +230,7 @@ TEST_F(ProgramOutput, AFullFileSystemIsSaidOnceAndCountedAtExit) {
     expectEscapeAnswered();
     const std::string error = program->standardError();
     EXPECT_EQ(count(error, "writing standard output failed: No space left on device"), 1) << error;
-    EXPECT_NE(error.find("writing standard output failed: lost "), std::string::npos) << error;
+    EXPECT_NE(error.find("writing standard output failed, lost "), std::string::npos) << error;
 }
 
 // Lines that cannot be written, on either stream, from either thread, and descriptors an
@@ -402,7 +392,7 @@ TEST_F(ProgramOutput, ATerminalNobodyReadsStopsNeitherFramesNorMessagesNorEscape
             }
         }
         if (!c.error) {
-            EXPECT_TRUE(waitForError("standard output is not being read: dropped "))
+            EXPECT_TRUE(waitForError("standard output is not being read, dropped "))
                 << program->standardError();
         }
         sender.sendTo(oscPort, oscpackets::message("/embertrail/clear", "", ""));
@@ -422,7 +412,7 @@ TEST_F(ProgramOutput, AFifoOfOnePageReadOnlyAtTheEndGetsTheLinesThatFit) {
     if (HasFatalFailure()) return;
     // 16 bytes a line ("1 0.125 0.03125"): 253 fill the page after the start-up line.
     for (int i = 0; i < 400; ++i) sender.sendTo(oscPort, oscpackets::tuioSet(1, 0.125f, 0.03125f));
-    ASSERT_TRUE(waitForError("standard output is not being read: dropped "))
+    ASSERT_TRUE(waitForError("standard output is not being read, dropped "))
         << program->standardError();
     expectEscapeAnswered();
     const std::string read = pipe.readAll();
@@ -432,7 +422,7 @@ TEST_F(ProgramOutput, AFifoOfOnePageReadOnlyAtTheEndGetsTheLinesThatFit) {
     EXPECT_EQ(read.size(), startLine.size() + std::size_t(echoed) * 16) << "a line not whole";
     EXPECT_EQ(echoed, int(4096 - startLine.size()) / 16) << read.size() << " bytes read";
     EXPECT_EQ(echoed + countsAfter(program->standardError(),
-                                   "standard output is not being read: dropped "),
+                                   "standard output is not being read, dropped "),
               400)
         << program->standardError();
 }
@@ -522,7 +512,7 @@ TEST_F(ProgramOutput, ALineCutByAFullFileSystemIsCountedAndTheNextStartsOnItsOwn
     EXPECT_GT(whole, 0);
     EXPECT_NE(written.find(sent.back() + "\n"), std::string::npos) << "echo did not resume";
     const std::string error = program->standardError();
-    const int lost = countsAfter(error, "writing standard output failed: lost ");
+    const int lost = countsAfter(error, "writing standard output failed, lost ");
     EXPECT_GT(lost, 0) << error;
     // Each message's line is whole in the file, or counted as lost: the cut one among them.
     EXPECT_EQ(whole + lost, int(sent.size())) << error;
@@ -597,7 +587,7 @@ TEST_F(ProgramOutput, BothStreamsOnOneFillingFileKeepEveryLineWholeAndCountExact
         }
         return false;
     };
-    const std::string counted = "embertrail: writing standard output failed: lost ";
+    const std::string counted = "embertrail: writing standard output failed, lost ";
     std::istringstream text(written);
     int whole = 0;
     int lost = 0;
@@ -668,6 +658,7 @@ TEST(StandardOutput, ALineCutShortIsCountedAndTheNextStartsOnALineOfItsOwn) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
+        ofSetProgramName("embertrail");
         const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int error = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(file, STDOUT_FILENO);
@@ -682,7 +673,7 @@ TEST(StandardOutput, ALineCutShortIsCountedAndTheNextStartsOnALineOfItsOwn) {
         for (int i = 0; i < 6; ++i) ofEchoLine(i, 0.5f, 0.25f);
         setrlimit(RLIMIT_FSIZE, &size);
         for (int i = 6; i < 8; ++i) ofEchoLine(i, 0.5f, 0.25f);
-        ofReportUnwrittenLines();
+        ofReportWhatIsLeft();
         std::_Exit(0);
     }
     int status = 0;
@@ -693,7 +684,7 @@ TEST(StandardOutput, ALineCutShortIsCountedAndTheNextStartsOnALineOfItsOwn) {
     std::remove(path.c_str());
     std::remove(errors.c_str());
     EXPECT_EQ(written, "0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n3 0.5 0\n6 0.5 0.25\n7 0.5 0.25\n");
-    EXPECT_NE(said.find("embertrail: writing standard output failed: lost 3 echo lines\n"),
+    EXPECT_NE(said.find("embertrail: writing standard output failed, lost 3 echo lines\n"),
               std::string::npos)
         << said;
 }

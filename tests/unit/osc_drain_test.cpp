@@ -3,14 +3,17 @@
 #include <ip/IpEndpointName.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "null_window.h"
 #include "ofAppRunner.h"
 #include "ofFrameCycle.h"
 #include "osc_packets.h"
@@ -385,6 +388,46 @@ TEST_F(Drain, OnlyTheExactAddressesAct) {
     EXPECT_EQ(app.e, 0);
 }
 
+// Each address it does not act on is said the first time it arrives, then counted in silence
+// however long it goes on, and its count said at exit; a tracker that always sends a profile
+// it does not use costs one line, not one a second.
+TEST_F(Drain, EachIgnoredAddressIsSaidOnceWhenItFirstArrivesAndCountedAtExit) {
+    const struct {
+        const char* address;
+        int times;
+    } ignored[] = {{"/tuio2/ptr", 3}, {"/tuio/2Dobj", 2}, {"/TUIO/2Dcur", 1}};
+    for (const auto& c : ignored) {
+        for (int i = 0; i < c.times; ++i) send(message(c.address, "si", str("set") + i32(i)));
+    }
+    EXPECT_EQ(update(), "");
+    EXPECT_EQ(errors,
+              "ofxOscReceiver: \"/tuio2/ptr\" is not acted on, ignored 1 message\n"
+              "ofxOscReceiver: \"/tuio/2Dobj\" is not acted on, ignored 1 message\n"
+              "ofxOscReceiver: \"/TUIO/2Dcur\" is not acted on, ignored 1 message\n");
+    // A second and more later, more of one: still nothing said.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    send(message("/tuio2/ptr", "si", str("set") + i32(9)));
+    EXPECT_EQ(update(), "");
+    EXPECT_EQ(errors, "");
+    // Only those that came more than once, with all that came; what other tests in this
+    // process left is said too.
+    testing::internal::CaptureStderr();
+    ofReportWhatIsLeft();
+    const std::string atExit = testing::internal::GetCapturedStderr();
+    EXPECT_NE(atExit.find("ofxOscReceiver: \"/tuio/2Dobj\" is not acted on, ignored 2 messages\n"),
+              std::string::npos)
+        << atExit;
+    EXPECT_NE(atExit.find("ofxOscReceiver: \"/tuio2/ptr\" is not acted on, ignored 4 messages\n"),
+              std::string::npos)
+        << atExit;
+    EXPECT_EQ(atExit.find("/TUIO/2Dcur\" is not acted on, ignored 1"), std::string::npos) << atExit;
+    // Messages at the addresses it acts on are not among them, whatever they carry.
+    send(message("/tuio/2Dcur", "si", str("alive") + i32(1)));
+    send(message("/tuio/2Dcur", "si", str("fseq") + i32(1)));
+    EXPECT_EQ(update(), "");
+    EXPECT_EQ(errors, "");
+}
+
 TEST_F(Drain, EveryQueuedMessageIsTakenInOneUpdateOldestFirstBeforeTheMotion) {
     EXPECT_EQ(update(), "");
     send(tuioSet(1, 0.25f, 0.5f));
@@ -410,23 +453,11 @@ public:
     int updates = 0;
 };
 
-class ExitRecordingWindow : public ofAppBaseWindow {
-public:
-    void setupOpenGL(ofFrameCycle&, int, int, int) override {}
-    void initializeWindow() override {}
-    void runAppViaInfiniteLoop() override {}
-    void requestFullScreen() override {}
-    void postRedisplay() override {}
-    void swapBuffers() override {}
-    void exitProcess(int status) override { exitStatus = status; }
-    int exitStatus = -1;
-};
-
 TEST(FailedStart, SaysWhyOnOneLineAndEndsWithAFailureStatusBeforeAnyUpdate) {
     FailingStartApp app;
     ofRunnerState state;
     state.app = &app;
-    ExitRecordingWindow window;
+    NullWindow window;
     ofFrameCycle cycle(state, window);
     testing::internal::CaptureStderr();
     cycle.start();

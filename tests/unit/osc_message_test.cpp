@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "ofReporter.h"
 #include "ofxOscMessage.h"
 #include "ofxOscReceiver.h"
 
@@ -79,7 +80,7 @@ TEST(OscMessage, EachDiagnosticIsSaidAtMostOnceASecondWithHowManyMoreThereWere) 
     const std::string flood = testing::internal::GetCapturedStderr();
     EXPECT_EQ(linesIn(flood), 3) << flood;
     EXPECT_NE(flood.find("ofxOscMessage::getArgAsFloat: warning: argument 0 is an int32, "
-                         "converting it\n"),
+                         "converting it, 1 time\n"),
               std::string::npos)
         << flood;
     EXPECT_NE(flood.find("getArgAsFloat: warning: argument 1"), std::string::npos) << flood;
@@ -90,14 +91,14 @@ TEST(OscMessage, EachDiagnosticIsSaidAtMostOnceASecondWithHowManyMoreThereWere) 
     m.getArgAsFloat(0);
     m.getArgAsFloat(0);
     const std::string later = testing::internal::GetCapturedStderr();
+    // The 99 not said, and the one that said them.
     EXPECT_EQ(later,
-              "ofxOscMessage::getArgAsFloat: warning: argument 0 is an int32, converting it "
-              "(and 99 more like it)\n");
+              "ofxOscMessage::getArgAsFloat: warning: argument 0 is an int32, converting it, "
+              "100 times\n");
 }
 
-// Those counted in the last second are said when the receiver stops, at exit, since nothing
-// later would say them; once.
-TEST(OscMessage, DiagnosticsNotYetSaidAreSaidWhenTheReceiverStops) {
+// Those counted in the last second are said at exit, since nothing later would say them; once.
+TEST(OscMessage, DiagnosticsNotYetSaidAreSaidAtExit) {
     ofxOscMessage m;
     m.setAddress("/last/second");
     m.addIntArg(1);
@@ -105,17 +106,18 @@ TEST(OscMessage, DiagnosticsNotYetSaidAreSaidWhenTheReceiverStops) {
     const std::string line =
         "ofxOscMessage::getArgAsInt32: error: argument 1 is string, not a number; reading 0";
     testing::internal::CaptureStderr();
-    auto receiver = std::make_unique<ofxOscReceiver>();
     for (int i = 0; i < 3; ++i) m.getArgAsInt32(1);
     const std::string whileReading = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(whileReading, line + "\n");
+    EXPECT_EQ(whileReading, line + ", 1 time\n");
+    // What other tests in this process left is said too.
     testing::internal::CaptureStderr();
-    receiver.reset();
-    receiver = std::make_unique<ofxOscReceiver>();
-    receiver.reset();
-    const std::string atStop = testing::internal::GetCapturedStderr();
-    EXPECT_NE(atStop.find(line + " (and 1 more like it)\n"), std::string::npos) << atStop;
-    EXPECT_EQ(atStop.find(line + "\n"), std::string::npos) << "said twice: " << atStop;
+    ofReportWhatIsLeft();
+    const std::string atExit = testing::internal::GetCapturedStderr();
+    EXPECT_NE(atExit.find(line + ", 2 times\n"), std::string::npos) << atExit;
+    testing::internal::CaptureStderr();
+    ofReportWhatIsLeft();
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(again.find(line), std::string::npos) << "said twice: " << again;
 }
 
 TEST(OscMessage, AFloatBeyondTheInt32RangeOrNotANumberReadsAsTheBoundOrZero) {

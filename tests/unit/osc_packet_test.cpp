@@ -1,13 +1,13 @@
-// The receive path without a socket: packet bytes through the checks and the listener into the
-// queue, as the receive thread hands them over.
+// The receive path without a socket: a datagram's bytes read into messages and an outcome, and
+// through the receiver, which says what it dropped, as the receive thread hands them over.
 #include <gtest/gtest.h>
 #include <ip/IpEndpointName.h>
 
 #include <string>
 #include <vector>
 
-#include "ofxOscMessageQueue.h"
-#include "ofxOscPacketListener.h"
+#include "ofxOscPacket.h"
+#include "ofxOscReceiver.h"
 #include "osc_packets.h"
 
 using namespace oscpackets;
@@ -18,18 +18,33 @@ class PacketPath : public ::testing::Test {
 protected:
     void feed(const std::string& bytes) {
         const GuardedBytes guarded(bytes);
-        listener.takePacket(guarded.data(), guarded.size(), sender);
+        const std::size_t before = read.size();
+        const ofxOscPacketOutcome outcome =
+            ofxOscReadPacket(guarded.data(), guarded.size(), senderAddress, senderPort, read);
+        counted.tooLarge += outcome.tooLarge;
+        counted.malformed += outcome.malformed;
+        counted.unsupported += outcome.unsupported;
+        // Each message read comes with the memory it holds, as the queue will count it.
+        for (std::size_t i = before; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].bytes, read[i].message.heldBytes());
+        }
     }
 
-    //! Everything queued so far, oldest first.
+    //! Everything read so far, oldest first.
     std::vector<ofxOscMessage> drain() {
         std::vector<ofxOscMessage> taken;
-        ofxOscMessage next;
-        while (queue.takeOldest(&next)) {
-            taken.push_back(next);
-            next = ofxOscMessage();
-        }
+        for (ofxOscQueuedMessage& one : read) taken.push_back(std::move(one.message));
+        read.clear();
         return taken;
+    }
+
+    //! What the receiver says on standard error of the datagram, taken as its receive thread
+    //! takes one.
+    std::string saidOf(const std::string& bytes) {
+        ofxOscReceiver receiver;
+        testing::internal::CaptureStderr();
+        receiver.takePacket(bytes.data(), bytes.size(), sender);
+        return testing::internal::GetCapturedStderr();
     }
 
     std::vector<std::string> drainAddresses() {
@@ -39,8 +54,14 @@ protected:
     }
 
     const IpEndpointName sender{127, 0, 0, 1, 54321};
-    ofxOscMessageQueue queue;
-    ofxOscPacketListener listener{queue};
+    const std::uint32_t senderAddress = 0x7F000001;
+    const int senderPort = 54321;
+    std::vector<ofxOscQueuedMessage> read;
+    struct {
+        std::size_t tooLarge = 0;
+        std::size_t malformed = 0;
+        std::size_t unsupported = 0;
+    } counted;
 };
 
 TEST_F(PacketPath, AMessageKeepsItsAddressArgumentsAndSender) {
@@ -105,7 +126,6 @@ TEST_F(PacketPath, AMessageWithATypeTheRecordCannotHoldIsDroppedAloneAndNeverRea
         {"[i]", i32(1)},
         {"ifd", i32(1) + f32(1) + f32(0) + f32(0)},
     };
-    testing::internal::CaptureStderr();
     std::size_t leftOut = 0;
     for (const auto& c : unsupported) {
         SCOPED_TRACE(c.type);
@@ -116,17 +136,15 @@ TEST_F(PacketPath, AMessageWithATypeTheRecordCannotHoldIsDroppedAloneAndNeverRea
         EXPECT_TRUE(drainAddresses().empty());
         // Counted by the message: the datagram was not malformed.
         leftOut += 2;
-        EXPECT_EQ(listener.dropped().unsupported, leftOut);
-        EXPECT_EQ(listener.dropped().malformed, 0u);
+        EXPECT_EQ(counted.unsupported, leftOut);
+        EXPECT_EQ(counted.malformed, 0u);
     }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+    EXPECT_EQ(saidOf(message("/odd", "d", f32(0) + f32(0))),
               "ofxOscReceiver: argument type other than int32, float32 or string, dropped 1 "
               "message\n");
 }
 
 TEST_F(PacketPath, AMalformedPacketAddsNothingAndTheNextOneIsTakenAsUsual) {
-    testing::internal::CaptureStderr();
     std::size_t dropped = 0;
     for (const Malformed& bad : malformedPackets()) {
         SCOPED_TRACE(bad.fault);
@@ -134,15 +152,13 @@ TEST_F(PacketPath, AMalformedPacketAddsNothingAndTheNextOneIsTakenAsUsual) {
         EXPECT_TRUE(drainAddresses().empty());
         // Each counted once. A message with a blob is left out for its type before its
         // blob's size is ever read, so a blob that runs past the end counts as unsupported.
-        const ofxOscPacketListener::Drops counted = listener.dropped();
         EXPECT_EQ(counted.malformed + counted.unsupported, ++dropped);
         feed(message("/next", "i", i32(1)));
         EXPECT_EQ(drainAddresses(), std::vector<std::string>{"/next"});
     }
-    EXPECT_EQ(listener.dropped().unsupported, 2u);
-    EXPECT_EQ(listener.dropped().tooLarge, 0u);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+    EXPECT_EQ(counted.unsupported, 2u);
+    EXPECT_EQ(counted.tooLarge, 0u);
+    EXPECT_EQ(saidOf(malformedPackets().front().bytes),
               "ofxOscReceiver: malformed OSC packet, dropped 1 datagram\n");
 }
 
@@ -152,7 +168,6 @@ TEST_F(PacketPath, APacketOver4096BytesIsDroppedAsTooLargeAndOneOf4096IsTaken) {
     ASSERT_EQ(largest.size(), 4096u);
     feed(largest);
     EXPECT_EQ(drainAddresses(), std::vector<std::string>{"/big"});
-    testing::internal::CaptureStderr();
     // Sound OSC but one word longer; cut to the receive buffer as a datagram would be; a
     // bundle of two largest packets.
     for (const std::string& tooLong :
@@ -161,20 +176,23 @@ TEST_F(PacketPath, APacketOver4096BytesIsDroppedAsTooLargeAndOneOf4096IsTaken) {
           bundle({largest, largest})}) {
         feed(tooLong);
     }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(queue.hasMessages());
-    EXPECT_EQ(listener.dropped().tooLarge, 3u);
-    EXPECT_EQ(listener.dropped().malformed, 0u);
-    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(counted.tooLarge, 3u);
+    EXPECT_EQ(counted.malformed, 0u);
+    EXPECT_EQ(saidOf(bundle({largest, largest})),
               "ofxOscReceiver: datagram over 4096 bytes, dropped 1 datagram\n");
 }
 
 TEST_F(PacketPath, AnEmptyPacketAddsNothing) {
-    listener.takePacket("", 0, sender);
-    listener.takePacket(nullptr, 0, sender);
-    EXPECT_FALSE(queue.hasMessages());
-    // No datagram at all, not a malformed one.
-    EXPECT_EQ(listener.dropped().malformed, 0u);
+    EXPECT_EQ(saidOf(""), "");
+    for (const char* nothing : {"", static_cast<const char*>(nullptr)}) {
+        const ofxOscPacketOutcome outcome =
+            ofxOscReadPacket(nothing, 0, senderAddress, senderPort, read);
+        // No datagram at all, not a malformed one.
+        EXPECT_FALSE(outcome.malformed);
+        EXPECT_FALSE(outcome.tooLarge);
+    }
+    EXPECT_TRUE(read.empty());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ofxOscMessageQueue.h"
-#include "ofxOscPacketListener.h"
+#include "ofxOscReceiver.h"
 #include "osc_packets.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST(OscQueue, KeepsArrivalOrderWhileItsStorageWrapsGrowsAndIsGivenBack) {
     // moves down, a backlog past the size it keeps once empty, and a queue that empties and
     // fills again.
     std::vector<Step> steps = {{10, 3},      {70, 50}, {200, 100}, {1000, -1},
-                               {5000, 4000}, {3, -1},  {1, 1},     {90, 80}};
+                               {2000, 1900}, {3, -1},  {1, 1},     {90, 80}};
     // A short backlog that never empties, while many times the storage passes through it.
     steps.insert(steps.end(), 300, Step{50, 49});
     steps.push_back({40, -1});
@@ -56,7 +56,7 @@ TEST(OscQueue, KeepsArrivalOrderWhileItsStorageWrapsGrowsAndIsGivenBack) {
     int next = 0;
     for (const Step& step : steps) {
         for (int i = 0; i < step.append; ++i) {
-            ASSERT_TRUE(queue.append(numbered(next)));
+            ASSERT_EQ(queue.append(numbered(next)), ofxOscRefusal::none);
             expected.push_back(next++);
         }
         const int take = step.take < 0 ? int(expected.size()) : step.take;
@@ -126,41 +126,39 @@ TEST(OscQueue, AMessageThatFillsTheByteBoundExactlyIsKeptAndOneByteMoreIsDropped
         ofxOscMessageQueue queue;
         while (c.heldBefore - queue.heldBytes() >= 2 * mebibyte) {
             const std::size_t held = queue.heldBytes();
-            ASSERT_TRUE(queue.append(messageHolding(mebibyte)));
+            ASSERT_EQ(queue.append(messageHolding(mebibyte)), ofxOscRefusal::none);
             ASSERT_EQ(queue.heldBytes(), held + mebibyte);
         }
-        ASSERT_TRUE(queue.append(messageHolding(c.heldBefore - queue.heldBytes())));
+        ASSERT_EQ(queue.append(messageHolding(c.heldBefore - queue.heldBytes())),
+                  ofxOscRefusal::none);
         ASSERT_EQ(queue.heldBytes(), c.heldBefore);
         const std::size_t queued = queue.size();
 
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(queue.append(messageHolding(last)), c.kept);
-        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(queue.append(messageHolding(last)),
+                  c.kept ? ofxOscRefusal::none : ofxOscRefusal::fullByBytes);
         EXPECT_EQ(queue.size(), queued + (c.kept ? 1 : 0));
-        EXPECT_EQ(queue.droppedCount(), c.kept ? 0u : 1u);
         EXPECT_EQ(queue.heldBytes(), c.heldBefore + (c.kept ? last : 0));
     }
 }
 
 TEST(OscQueue, AFloodOfLongStringsReachesTheByteBoundLongBeforeTheCount) {
-    // Strings as long as a datagram allows, some 16 000 of which fill the bound; a flood of
+    // Strings as long as a datagram allows, some 4 000 of which fill the bound; a flood of
     // int32s would pass the same test with the strings left out of the count.
     const std::size_t length = 4000;
-    const std::size_t offered = 20000;
+    const std::size_t offered = 6000;
     ASSERT_LT(offered, ofxOscMaxQueuedMessages);
     ASSERT_GT(offered * length, ofxOscMaxQueuedBytes);
     ofxOscMessageQueue queue;
-    testing::internal::CaptureStderr();
+    std::size_t refused = 0;
     for (std::size_t i = 0; i < offered; ++i) {
         ofxOscMessage m;
         m.setAddress("/text");
         m.addStringArg(std::string(length, char('a' + i % 26)));
-        queue.append(std::move(m));
+        refused += queue.append(std::move(m)) == ofxOscRefusal::fullByBytes;
     }
-    testing::internal::GetCapturedStderr();
-    EXPECT_GT(queue.droppedCount(), 0u)
-        << "the bound never met " << offered * length << " characters of strings";
-    EXPECT_EQ(queue.size() + queue.droppedCount(), offered);
+    EXPECT_GT(refused, 0u) << "the bound never met " << offered * length
+                           << " characters of strings";
+    EXPECT_EQ(queue.size() + refused, offered);
     // The characters alone of what it kept stay within the bound.
     EXPECT_LE(queue.size() * length, ofxOscMaxQueuedBytes);
     EXPECT_GT(queue.size() * length, ofxOscMaxQueuedBytes - ofxOscMaxQueuedBytes / 8);
@@ -181,44 +179,41 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
     const std::string datagram = largestIntsDatagram(0);
     ASSERT_EQ(datagram.size(), 4096u);
     const IpEndpointName sender(127, 0, 0, 1, 50000);
-    ofxOscMessageQueue queue;
-    ofxOscPacketListener listener(queue);
+    ofxOscReceiver receiver;
     const std::size_t heapBefore = heapInUse();
-    // Each holds some 32 KiB: about 2 000 fit, so 3 000 go past the bound and stay far below
+    // Each holds some 10 KiB: about 1 700 fit, so 2 500 go past the bound and stay far below
     // the count's.
-    const std::size_t offered = 3000;
+    const std::size_t offered = 2500;
     testing::internal::CaptureStderr();
     for (std::size_t i = 0; i < offered; ++i) {
-        listener.takePacket(datagram.data(), datagram.size(), sender);
+        receiver.takePacket(datagram.data(), datagram.size(), sender);
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    const std::size_t queued = queue.size();
+    const std::size_t queued = receiver.getNumWaitingMessages();
     const std::size_t heapAfter = heapInUse();
     EXPECT_LT(queued, offered);
     EXPECT_GT(queued, offered / 2);
-    EXPECT_EQ(queued + queue.droppedCount(), offered);
-    EXPECT_LE(queue.heldBytes(), ofxOscMaxQueuedBytes);
+    EXPECT_EQ(queued + receiver.getNumDroppedMessages(), offered);
     // What is counted is what the heap holds: the queue's own blocks add a little.
     if (heapBefore > 0) {
         EXPECT_LT(heapAfter - heapBefore, ofxOscMaxQueuedBytes + ofxOscMaxQueuedBytes / 16);
         EXPECT_GT(heapAfter - heapBefore, ofxOscMaxQueuedBytes - ofxOscMaxQueuedBytes / 16);
     }
     EXPECT_EQ(said.substr(0, said.find('\n') + 1),
-              "ofxOscReceiver: queue full at 64 MiB, dropped 1 message\n");
+              "ofxOscReceiver: queue full at 16 MiB, dropped 1 message\n");
 
     // Every message taken gives its bytes back: the queue fills as far again.
     ofxOscMessage m;
-    ASSERT_TRUE(queue.takeOldest(&m));
+    ASSERT_TRUE(receiver.getNextMessage(&m));
     EXPECT_EQ(m.getNumArgs(), 818);
     EXPECT_EQ(m.getArgAsInt32(817), 817);
-    while (queue.takeOldest(&m)) m = ofxOscMessage();
-    EXPECT_EQ(queue.heldBytes(), 0u);
+    while (receiver.getNextMessage(&m)) m = ofxOscMessage();
     testing::internal::CaptureStderr();
     for (std::size_t i = 0; i < offered; ++i) {
-        listener.takePacket(datagram.data(), datagram.size(), sender);
+        receiver.takePacket(datagram.data(), datagram.size(), sender);
     }
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(queue.size(), queued);
+    EXPECT_EQ(receiver.getNumWaitingMessages(), queued);
     if (heapBefore == 0) {
         GTEST_SKIP() << "the allocator says nothing of its heap (as under the sanitizers): the "
                         "check that the bytes counted are the bytes the heap holds was left out";

@@ -1,5 +1,6 @@
 // The receiver over real UDP datagrams on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <ip/IpEndpointName.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "ofxOscReceiver.h"
 #include "osc_packets.h"
 #include "osc_udp.h"
+#include "text_counts.h"
 
 using namespace oscpackets;
 
@@ -176,6 +178,20 @@ TEST(ReceiverStart, StopsCleanlyEvenRightAfterItStarted) {
     EXPECT_TRUE(again.isBound());
 }
 
+// The contracts the header states, checked in the test and sanitizer builds: a second feeder
+// beside the running receive thread ends the process, saying which contract it broke.
+TEST(ReceiverContract, FeedingBytesWhileListeningEndsTheProcessWithTheContract) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string bytes = oscpackets::message("/x", "i", oscpackets::i32(1));
+    EXPECT_DEATH(
+        {
+            ofxOscReceiver receiver;
+            receiver.setup(oscudp::freePort());
+            receiver.takePacket(bytes.data(), bytes.size(), IpEndpointName(127, 0, 0, 1, 9));
+        },
+        "contract broken: ofxOscReceiver::takePacket: not while listening");
+}
+
 TEST(ReceiverStart, APortAlreadyTakenFailsWithTheReason) {
     const oscudp::Socket holder;
     ofxOscReceiver receiver;
@@ -183,7 +199,8 @@ TEST(ReceiverStart, APortAlreadyTakenFailsWithTheReason) {
         receiver.setup(holder.port());
         FAIL() << "setup on a taken port did not throw";
     } catch (const std::runtime_error& failure) {
-        EXPECT_STREQ(failure.what(), "unable to bind udp socket\n");
+        EXPECT_EQ(failure.what(), "unable to bind udp socket on port " +
+                                      std::to_string(holder.port()) + ": Address already in use\n");
     }
     EXPECT_FALSE(receiver.hasWaitingMessages());
 }
@@ -247,7 +264,8 @@ TEST(ReceiverWait, AFailedWaitIsSaidOnceAndTheReceiverStillShutsDown) {
     }
     EXPECT_FALSE(receiver->hasWaitingMessages());
     receiver.reset();
-    EXPECT_EQ(readErrors(), said);
+    // Once; what other tests in this process left unsaid may come with it.
+    EXPECT_EQ(textcounts::occurrences(readErrors(), said), 1u) << readErrors();
 
     dup2(savedStderr, 2);
     close(savedStderr);

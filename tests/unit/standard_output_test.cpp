@@ -18,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "ofReporter.h"
 #include "ofStandardOutput.h"
 #include "shell_run.h"
+#include "text_counts.h"
 
 namespace {
 
@@ -27,15 +29,7 @@ std::string temporaryPath(const std::string& what) {
     return testing::TempDir() + "embertrail-" + what + "-" + std::to_string(getpid());
 }
 
-// The counts said after each "prefix" in text, added up.
-int countsAfter(const std::string& text, const std::string& prefix) {
-    int total = 0;
-    for (std::size_t at = text.find(prefix); at != std::string::npos;
-         at = text.find(prefix, at + 1)) {
-        total += std::atoi(text.c_str() + at + prefix.size());
-    }
-    return total;
-}
+using textcounts::countsAfter;
 
 // Runs body in a forked child and waits for it; the child ends with status 0 unless body
 // calls _Exit otherwise.
@@ -89,7 +83,7 @@ TEST(StandardOutput, ALineCutOnOneStreamIsEndedBeforeTheOtherStreamsNextLineOnTh
     });
     const std::string written = shellrun::slurp(path);
     std::remove(path.c_str());
-    // The count of the cut line is said on the same file, after the diagnostic.
+    // The cut line ended before the diagnostic, and the next echo line whole after it.
     EXPECT_EQ(written.rfind("0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n3 0.5 0\na diagnostic\n", 0), 0u)
         << written;
     EXPECT_NE(written.find("\n4 0.5 0.25\n"), std::string::npos) << written;
@@ -123,7 +117,7 @@ TEST(StandardOutput, ALineThatLostOnlyItsNewlineIsCountedOnlyIfItStaysUnended) {
             ofEchoLine(1, 0.5f, 0.25f);
             if (c.roomAgain) unboundFileSize();
             ofEchoLine(2, 0.5f, 0.25f);
-            ofReportUnwrittenLines();
+            ofReportWhatIsLeft();
         });
         close(errors[1]);
         std::string said;
@@ -134,7 +128,7 @@ TEST(StandardOutput, ALineThatLostOnlyItsNewlineIsCountedOnlyIfItStaysUnended) {
         const std::string written = shellrun::slurp(path);
         std::remove(path.c_str());
         EXPECT_EQ(written, c.written);
-        EXPECT_EQ(countsAfter(said, "writing standard output failed: lost "), c.lost) << said;
+        EXPECT_EQ(countsAfter(said, "writing standard output failed, lost "), c.lost) << said;
     }
 }
 
@@ -152,7 +146,7 @@ TEST(StandardOutput, APipeOfOnePageTakesEveryLineThatFitsInIt) {
         dup2(ends[1], STDOUT_FILENO);
         dup2(openFile(errors), STDERR_FILENO);
         for (int i = 0; i < lines; ++i) ofEchoLine(100000 + i, 0.125f, 0.0625f);
-        const ofUnwrittenLines unwritten = ofCountUnwrittenLines(ofStandardStream::output);
+        const ofUnwrittenLines unwritten = ofGetUnwrittenLines(ofStandardStream::output);
         if (unwritten.dropped != std::size_t(lines - 204) || unwritten.lost != 0) std::_Exit(3);
     });
     close(ends[1]);
@@ -239,7 +233,7 @@ TEST(StandardOutput, LinesFromTwoThreadsAtOnceStayWholeAndAreCountedExactly) {
         std::thread second(writeLines, 2);
         first.join();
         second.join();
-        const ofUnwrittenLines unwritten = ofCountUnwrittenLines(ofStandardStream::output);
+        const ofUnwrittenLines unwritten = ofGetUnwrittenLines(ofStandardStream::output);
         std::FILE* out = std::fopen(counts.c_str(), "w");
         std::fprintf(out, "%zu %zu\n", unwritten.dropped, unwritten.lost);
         std::fclose(out);
