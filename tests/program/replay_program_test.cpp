@@ -3,7 +3,6 @@
 // --frames-to, then replayed with --replay; its frames read back from the PNGs they were saved
 // as, and the recording read back with the platform's own reader.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "ofRecording.h"
+#include "png_picture.h"
 #include "shell_run.h"
 #include "xsession.h"
 
@@ -31,33 +31,7 @@ namespace {
 const int width = 320;
 const int height = 240;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-    bool operator==(const Picture& other) const {
-        return width == other.width && height == other.height && rgb == other.rgb;
-    }
-};
-
-Picture readPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Picture picture;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return {};
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return picture;
-}
-
-std::string pictureName(const std::string& folder, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
-    return folder + name;
-}
+using pngpicture::Picture;
 
 bool exists(const std::string& path) {
     struct stat status {};
@@ -69,7 +43,7 @@ int picturesIn(const std::string& folder, int upTo, int* missing) {
     int found = 0;
     *missing = 0;
     for (int frame = 1; frame <= upTo; ++frame) {
-        if (exists(pictureName(folder, frame))) {
+        if (exists(pngpicture::nameOf(folder, frame))) {
             ++found;
         } else {
             ++(*missing);
@@ -164,9 +138,8 @@ protected:
         live = folder + "/live";
         mkdir(live.c_str(), 0755);
         session = new XvfbSession;
-        ProgramRun program(*session,
-                           {EMBERTRAIL_BINARY, "--window", "320x240", "--seed", "4000000007",
-                            "--record", recording, "--frames-to", live});
+        ProgramRun program(*session, {EMBERTRAIL_BINARY, "--window", "320x240", "--seed",
+                                      "4000000007", "--record", recording, "--frames-to", live});
         ASSERT_TRUE(session->waitForPixel(width / 2, height / 2, orange, 20))
             << program.standardError();
         const auto send = [](const std::string& arguments) {
@@ -252,14 +225,16 @@ TEST_F(Performance, ItsReplayGivesTheLiveFramesNumberForNumberAndTheSameLines) {
     int missing = 0;
     EXPECT_EQ(picturesIn(replayed, drawn, &missing), drawn);
     EXPECT_EQ(missing, 0) << "a replay saves every frame";
-    EXPECT_FALSE(exists(pictureName(replayed, drawn + 1))) << "the replay ran past the recording";
+    EXPECT_FALSE(exists(pngpicture::nameOf(replayed, drawn + 1)))
+        << "the replay ran past the recording";
 
     int compared = 0;
     for (int frame = 1; frame <= drawn; ++frame) {
-        if (!exists(pictureName(live, frame))) continue;
-        const Picture shown = readPng(pictureName(live, frame));
+        if (!exists(pngpicture::nameOf(live, frame))) continue;
+        const Picture shown = pngpicture::read(pngpicture::nameOf(live, frame));
         ASSERT_EQ(shown.width, width) << frame;
-        ASSERT_TRUE(readPng(pictureName(replayed, frame)) == shown) << "frame " << frame;
+        ASSERT_TRUE(pngpicture::read(pngpicture::nameOf(replayed, frame)) == shown)
+            << "frame " << frame;
         ++compared;
     }
     // A live frame the disk could not take at once is left out; on a loaded machine many may
@@ -277,9 +252,10 @@ TEST_F(Performance, TheSameRecordingReplayedTwiceGivesIdenticalFrames) {
     const std::int32_t drawn = readRecording(recording).framesDrawn;
     bool sawCursor = false;
     for (int frame = 1; frame <= drawn; ++frame) {
-        const Picture one = readPng(pictureName(first, frame));
+        const Picture one = pngpicture::read(pngpicture::nameOf(first, frame));
         ASSERT_EQ(one.width, width) << frame;
-        ASSERT_TRUE(readPng(pictureName(second, frame)) == one) << "frame " << frame;
+        ASSERT_TRUE(pngpicture::read(pngpicture::nameOf(second, frame)) == one)
+            << "frame " << frame;
         // The first cursor's discs, at half the width and a quarter of the height.
         const unsigned char* p = &one.rgb[(std::size_t(height / 4) * width + width / 2) * 3];
         sawCursor = sawCursor || (p[0] == 255 && p[1] == 0 && p[2] == 0);
@@ -310,13 +286,14 @@ TEST_F(Performance, EachPictureIsTheFrameOfItsNumber) {
         }
         return count;
     };
-    EXPECT_GT(discPixels(readPng(pictureName(replayed, clearFrame))), 100);
-    EXPECT_EQ(discPixels(readPng(pictureName(replayed, clearFrame + 1))), 0);
+    EXPECT_GT(discPixels(pngpicture::read(pngpicture::nameOf(replayed, clearFrame))), 100);
+    EXPECT_EQ(discPixels(pngpicture::read(pngpicture::nameOf(replayed, clearFrame + 1))), 0);
 }
 
 TEST_F(Performance, AWindowOfAnotherSizeIsRefusedAndTheRecordedOneTaken) {
-    const shellrun::Result other = shellrun::run("env -u DISPLAY " + std::string(EMBERTRAIL_BINARY) +
-                                                 " --replay " + recording + " --window 640x480");
+    const shellrun::Result other =
+        shellrun::run("env -u DISPLAY " + std::string(EMBERTRAIL_BINARY) + " --replay " +
+                      recording + " --window 640x480");
     EXPECT_EQ(other.status, 2) << other.err;
     EXPECT_NE(other.err.find("embertrail: --window 640x480: " + recording +
                              " was recorded in a window of 320x240"),
@@ -344,7 +321,7 @@ TEST_F(Performance, ABrokenRecordingIsRefusedWithTheFileAndTheOffset) {
          ": byte " + std::to_string(third + 10) + ": cut short in the packet of "},
         {"garbled", bytes.substr(0, third + 4) + "#bungle" + bytes.substr(third + 11),
          ": byte " + std::to_string(third + 4) + ": a frame that is not an OSC bundle"},
-        {"foreign", readFile(pictureName(live, 1)), ": byte 0: not a recording: "},
+        {"foreign", readFile(pngpicture::nameOf(live, 1)), ": byte 0: not a recording: "},
         {"missing", "", ": byte 0: cannot be read: No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -388,7 +365,8 @@ TEST(Recording, AReplayTakesNothingFromThePointerOrTheNetworkAndEscapeEndsIt) {
 
 TEST(Recording, AFullDiskEndsTheRecordingAndTheProgramGoesOn) {
     XvfbSession session;
-    ProgramRun program(session, {EMBERTRAIL_BINARY, "--window", "320x240", "--record", "/dev/full"});
+    ProgramRun program(session,
+                       {EMBERTRAIL_BINARY, "--window", "320x240", "--record", "/dev/full"});
     ASSERT_TRUE(session.waitForPixel(width / 2, height / 2, orange, 20)) << program.standardError();
     ASSERT_EQ(session.shell("oscsend 127.0.0.1 12345 /tuio/2Dcur sifffff set 1 0.5 0.5 0 0 0"), 0);
     ASSERT_TRUE(program.waitForOutput("1 0.5 0.5\n", 20));
@@ -435,9 +413,8 @@ TEST(Recording, BadValuesOfItsOptionsAreRefused) {
          "embertrail: /etc/hostname: frames cannot be saved there: not a folder"},
     };
     for (const auto& bad : cases) {
-        const shellrun::Result run =
-            shellrun::run("cd /tmp && env -u DISPLAY " + std::string(EMBERTRAIL_BINARY) + " " +
-                          bad.arguments);
+        const shellrun::Result run = shellrun::run(
+            "cd /tmp && env -u DISPLAY " + std::string(EMBERTRAIL_BINARY) + " " + bad.arguments);
         EXPECT_EQ(run.status, bad.status) << bad.arguments << ": " << run.err;
         EXPECT_EQ(run.out, "") << bad.arguments;
         EXPECT_NE(run.err.find(bad.said), std::string::npos) << bad.arguments << ": " << run.err;

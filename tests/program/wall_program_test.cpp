@@ -4,7 +4,6 @@
 // with three monitors. A recording replayed on the wall, its pictures put together from the
 // tiles, is the same recording replayed in one window of the wall's size.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "network_namespaces.h"
 #include "ofRecording.h"
+#include "png_picture.h"
 #include "shell_run.h"
 #include "xsession.h"
 
@@ -97,7 +97,8 @@ public:
         // Every host here shares the machine's /tmp and host name, and so the path of Open MPI's
         // session folders: daemons starting at once on two of them race to make the same one
         // ("File exists"). Each host gets a folder of its own, as separate machines would.
-        script << "esac\ntmp=" << sessionRoot << "/$host\nmkdir -p \"$tmp\"\n"
+        script << "esac\ntmp=" << sessionRoot
+               << "/$host\nmkdir -p \"$tmp\"\n"
                   "exec ip netns exec \"$host\" env DISPLAY=$display "
                   "OMPI_MCA_orte_tmpdir_base=\"$tmp\" sh -c \"$*\"\n";
         script.close();
@@ -132,30 +133,7 @@ public:
     const std::string sessionRoot = temporaryPath("sessions");
 };
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Picture readPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Picture picture;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return {};
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return picture;
-}
-
-std::string pictureName(const std::string& folder, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
-    return folder + name;
-}
+using pngpicture::Picture;
 
 ofxOscMessage message(const char* address, std::vector<float> floats, const char* first = "",
                       int id = -1) {
@@ -248,8 +226,8 @@ TEST_F(Wall, ARecordingReplayedOnTheWallIsTheSameRecordingReplayedInOneWindowOfI
     int crossing = 0;
     for (int frame = 1; frame <= recordedFrames; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
-        const Picture one = readPng(pictureName(oneWindow, frame));
-        const Picture stitched = readPng(pictureName(onTheWall, frame));
+        const Picture one = pngpicture::read(pngpicture::nameOf(oneWindow, frame));
+        const Picture stitched = pngpicture::read(pngpicture::nameOf(onTheWall, frame));
         ASSERT_EQ(one.width, tileWidth * screens);
         ASSERT_EQ(one.height, tileHeight);
         ASSERT_EQ(stitched.width, one.width);
@@ -273,7 +251,7 @@ TEST_F(Wall, ARecordingReplayedOnTheWallIsTheSameRecordingReplayedInOneWindowOfI
     // The scene was there to compare, and it crossed the borders.
     EXPECT_GT(redPixels, 10000);
     EXPECT_GT(crossing, 50);
-    EXPECT_FALSE(std::ifstream(pictureName(onTheWall, recordedFrames + 1)));
+    EXPECT_FALSE(std::ifstream(pngpicture::nameOf(onTheWall, recordedFrames + 1)));
     shellrun::run("rm -rf " + oneWindow + " " + onTheWall + " " + recording);
 }
 
@@ -290,8 +268,8 @@ int differingPixels(const std::string& one, const std::string& other, int upTo, 
     int differing = 0;
     *compared = 0;
     for (int frame = 1; frame <= upTo; ++frame) {
-        const Picture first = readPng(pictureName(one, frame));
-        const Picture second = readPng(pictureName(other, frame));
+        const Picture first = pngpicture::read(pngpicture::nameOf(one, frame));
+        const Picture second = pngpicture::read(pngpicture::nameOf(other, frame));
         if (first.rgb.empty() || second.rgb.empty()) continue;
         ++*compared;
         if (first.width != second.width || first.height != second.height) {
