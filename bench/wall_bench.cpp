@@ -112,13 +112,16 @@ public:
             fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             const int on = 1;
             const int bufferBytes = 4 << 20;
-            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            // Bound as a screen of the group binds, the group's address with the port shared
+            // among one user's sockets, so that it sits beside the screen's.
+            setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
             setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
             sockaddr_in local{};
             local.sin_family = AF_INET;
             local.sin_port = htons(12345);
+            inet_pton(AF_INET, group.c_str(), &local.sin_addr);
             ip_mreq membership{};
-            inet_pton(AF_INET, group.c_str(), &membership.imr_multiaddr);
+            membership.imr_multiaddr = local.sin_addr;
             if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
                 setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) !=
                     0) {
