@@ -245,9 +245,11 @@ bool sameFile(const std::string& one, const std::string& other) {
 }  // namespace
 
 [[noreturn]] void usageError(const std::string& reason) {
-    std::cerr << "embertrail: " << reason << "\n"
-              << usageLine << "\n"
-              << "Try 'embertrail --help' for more.\n";
+    // In one piece: the screens of a wall say it at once into mpirun's one error stream, where
+    // pieces written apart interleave.
+    const std::string said = "embertrail: " + reason + "\n" + usageLine + "\n" +
+                             "Try 'embertrail --help' for more.\n";
+    std::cerr << said << std::flush;
     std::exit(2);
 }
 
