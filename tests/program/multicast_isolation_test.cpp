@@ -13,44 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "group_screen.h"
 #include "network_namespaces.h"
 #include "shell_run.h"
+#include "text_counts.h"
 #include "xsession.h"
 
-using xsession::orange;
-using xsession::ProgramRun;
-using xsession::XvfbSession;
 
 namespace {
 
+using groupscreen::Screen;
+using textcounts::linesStartingWith;
+
 const int nobody = 65534;
-
-std::size_t linesStartingWith(const std::string& text, const std::string& start) {
-    std::size_t count = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (text.compare(at, start.size(), start) == 0) ++count;
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return count;
-}
-
-// The real program with these options, inside the namespace, on an Xvfb of its own there.
-struct Screen {
-    Screen(const netns::Namespace& host, std::vector<std::string> options)
-        : session(host.exec({})), program(session, host.exec(withProgram(std::move(options)))) {}
-
-    static std::vector<std::string> withProgram(std::vector<std::string> options) {
-        options.insert(options.begin(), EMBERTRAIL_BINARY);
-        return options;
-    }
-    bool listening() const { return session.waitForPixel(512, 384, orange, 30); }
-
-    XvfbSession session;
-    ProgramRun program;
-};
 
 class GroupScreens : public ::testing::Test {
 protected:

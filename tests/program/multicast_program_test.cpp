@@ -8,59 +8,21 @@
 #include <thread>
 #include <vector>
 
+#include "group_screen.h"
 #include "network_namespaces.h"
 #include "shell_run.h"
+#include "text_counts.h"
 #include "xsession.h"
 
-using xsession::discRed;
-using xsession::orange;
-using xsession::ProgramRun;
-using xsession::Screenshot;
-using xsession::XvfbSession;
 
 namespace {
 
+using groupscreen::Screen;
+using groupscreen::wander;
+using textcounts::linesStartingWith;
+
 const std::string group = "239.255.0.17";
 const std::string startLine = "listening for osc messages on port 12345\n";
-// How far a particle may have wandered by the time of a capture.
-const int wander = 60;
-
-
-std::size_t linesStartingWith(const std::string& text, const std::string& start) {
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
-        if (text.compare(at, start.size(), start) == 0) ++count;
-        if (text.find('\n', at) == std::string::npos) break;
-    }
-    return count;
-}
-
-// One screen: the real program with these options, inside the namespace, on an Xvfb of its
-// own there.
-struct Screen {
-    Screen(const netns::Namespace& host, std::vector<std::string> options)
-        : session(host.exec({})), program(session, host.exec(withProgram(std::move(options)))) {}
-
-    static std::vector<std::string> withProgram(std::vector<std::string> options) {
-        options.insert(options.begin(), EMBERTRAIL_BINARY);
-        return options;
-    }
-
-    //! The first frame comes after setup, so from then on the receiver is listening.
-    bool listening() const { return session.waitForPixel(512, 384, orange, 30); }
-
-    //! Red disc pixels round (x, y), captured until there are many or the time runs out.
-    int discPixelsNear(int x, int y, int enough) const {
-        const auto pixelsNear = [&](const Screenshot& shot) {
-            return shot.count(discRed, x - wander, y - wander, x + wander, y + wander);
-        };
-        return pixelsNear(session.captureUntil(
-            [&](const Screenshot& shot) { return pixelsNear(shot) >= enough; }, 20));
-    }
-
-    XvfbSession session;
-    ProgramRun program;
-};
 
 class Screens : public ::testing::Test {
 protected:

@@ -177,6 +177,17 @@ protected:
     std::unique_ptr<ProgramRun> program;
 };
 
+// Writes path until its file system is full, down to its last byte.
+void fillFileSystem(const std::string& path) {
+    const int fill = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string page(4096, 'f');
+    while (write(fill, page.data(), page.size()) > 0) {
+    }
+    while (write(fill, "f", 1) > 0) {
+    }
+    close(fill);
+}
+
 TEST_F(ProgramOutput, APipeNobodyReadsDropsEchoLinesAndTheFramesGoOn) {
     UnreadPipe pipe;
     start(pipe.path);
@@ -454,17 +465,9 @@ TEST_F(ProgramOutput, ALineCutByAFullFileSystemIsCountedAndTheNextStartsOnItsOwn
     close(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     start(output);
     if (HasFatalFailure()) return;
-    {
-        // Everything the file system has left but the room in the echo file's last page, so
-        // that the line crossing its end is cut.
-        const int fill = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string page(4096, 'f');
-        while (write(fill, page.data(), page.size()) > 0) {
-        }
-        while (write(fill, "f", 1) > 0) {
-        }
-        close(fill);
-    }
+    // Everything the file system has left but the room in the echo file's last page, so that
+    // the line crossing its end is cut.
+    fillFileSystem(filler);
     std::vector<std::string> sent;
     const auto sendCursors = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
@@ -538,15 +541,7 @@ TEST_F(ProgramOutput, BothStreamsOnOneFillingFileKeepEveryLineWholeAndCountExact
     streams.errorToOutput = true;
     start(streams);
     if (HasFatalFailure()) return;
-    {
-        const int fill = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string page(4096, 'f');
-        while (write(fill, page.data(), page.size()) > 0) {
-        }
-        while (write(fill, "f", 1) > 0) {
-        }
-        close(fill);
-    }
+    fillFileSystem(filler);
     std::vector<std::string> sent;
     const auto sendCursors = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
