@@ -52,7 +52,11 @@ void ofFrameCycle::update() {
         state.updatedFrame = state.frameCount;
         if (!applyFrameInput()) return;
     }
+    // Every message the drain takes is echoed: under a flood, thousands of lines an update,
+    // each a system call of its own if written as it comes.
+    ofGatherOutputLines(true);
     state.app->update();
+    ofGatherOutputLines(false);
 }
 
 bool ofFrameCycle::applyFrameInput() {

@@ -1,17 +1,20 @@
 #include "ofStandardOutput.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 // How a stream is written without waiting.
@@ -111,13 +114,42 @@ ssize_t writeOnce(const Sink& sink, iovec* pieces, int count) {
     return written;
 }
 
+// Where each of count lines ends in a text, past its newline: ends[i] - base.
+struct LineEnds {
+    const std::size_t* ends;
+    std::size_t count;
+    std::size_t base;
+    std::size_t end(std::size_t line) const { return ends[line] - base; }
+};
+
+// What one write settled: how many of its lines, first to last, and whether all of those
+// were written whole.
+struct Settled {
+    std::size_t lines;
+    bool whole;
+};
+
 // The standard streams and their counts, behind one lock: whichever thread writes, a line goes
 // out whole and in its turn.
 class LineWriter {
 public:
     bool write(ofStandardStream which, std::string_view text, bool counted) {
         const std::lock_guard<std::mutex> held(mutex);
-        return put(which == ofStandardStream::output ? output : error, text, counted);
+        if (gathering && which == ofStandardStream::output && counted) {
+            gather(text);
+            return true;
+        }
+        // Whatever comes next, on either stream, follows the lines gathered before it.
+        writeGathered();
+        const std::size_t end = text.size() + 1;
+        return writeLines(which == ofStandardStream::output ? output : error, text, &end, 1,
+                          counted);
+    }
+
+    void setGathering(bool on) {
+        const std::lock_guard<std::mutex> held(mutex);
+        gathering = on;
+        if (!on) writeGathered();
     }
 
     ofUnwrittenLines unwritten(ofStandardStream which) const {
@@ -131,6 +163,8 @@ public:
 
     void finishLines() {
         const std::lock_guard<std::mutex> held(mutex);
+        gathering = false;
+        writeGathered();
         // A line that lacks only its newline is whole once one follows; if none can be written
         // now, it never will be.
         for (Sink* sink : {&sinks[0], &sinks[1]}) {
@@ -147,6 +181,52 @@ public:
     }
 
 private:
+    void gather(std::string_view text) {
+        gathered.append(text);
+        gathered.push_back('\n');
+        gatheredEnds.push_back(gathered.size());
+        if (gathered.size() >= mostGatheredBytes) writeGathered();
+    }
+
+    void writeGathered() {
+        if (gatheredEnds.empty()) return;
+        writeLines(output, std::string_view(gathered.data(), gathered.size() - 1),
+                   gatheredEnds.data(), gatheredEnds.size(), true);
+        gathered.clear();
+        gatheredEnds.clear();
+    }
+
+    // Writes count lines, text being each followed by its newline but for the last, whose
+    // newline is written after it; ends[i] is where line i ends, past its newline. They go in
+    // writes of whole lines of at most a pipe's atomic write each, which a pipe takes whole or
+    // not at all: a reader who falls behind never sees a line cut. Where a write is refused
+    // for want of room, its lines go one by one, so that every line that fits is written, and
+    // after a short write the rest is tried again: each line is counted as if written alone.
+    // True when every line was written whole.
+    bool writeLines(Stream& stream, std::string_view text, const std::size_t* ends,
+                    std::size_t count, bool counted) {
+        bool whole = true;
+        std::size_t first = 0;
+        std::size_t oneByOneUntil = 0;
+        while (first < count) {
+            const std::size_t begin = first == 0 ? 0 : ends[first - 1];
+            std::size_t last = first + 1;
+            if (first >= oneByOneUntil) {
+                while (last < count && ends[last] - begin <= PIPE_BUF) ++last;
+            }
+            const LineEnds lines{ends + first, last - first, begin};
+            const Settled settled =
+                put(stream, text.substr(begin, ends[last - 1] - begin - 1), lines, counted);
+            if (settled.lines == 0 && last - first > 1) {
+                oneByOneUntil = last;
+                continue;
+            }
+            whole = whole && settled.whole;
+            first += std::max<std::size_t>(settled.lines, 1);
+        }
+        return whole;
+    }
+
     // Looks at what both descriptors are now, each stream's sink afresh.
     void lookAgain() {
         for (Sink& sink : sinks) {
@@ -197,9 +277,13 @@ private:
         return fstat(stream.fd, &status) != 0 || !sameFile(*stream.sink, status);
     }
 
-    // Writes the line, or counts it (when counted) as dropped or lost. True when written whole.
-    bool put(Stream& stream, std::string_view text, bool counted) {
-        if (stream.gone) return false;
+    // One write of lines (as writeLines has them), counting (when counted) what it could not
+    // write. Settles every line when it wrote them all, failed or found the reader gone; after
+    // a short write, the lines it wrote and the one it stopped in, counted as lost (or as
+    // lacking only its newline); none when the stream could take nothing at once, which is
+    // counted as a drop only for a write of one line.
+    Settled put(Stream& stream, std::string_view text, const LineEnds& lines, bool counted) {
+        if (stream.gone) return {lines.count, false};
         // A description of our own keeps naming the file it was opened on: looked at before
         // every line. The stream's own descriptor follows wherever it is moved, and is looked
         // at again only when a write fails, in case the route chosen no longer fits.
@@ -234,36 +318,45 @@ private:
         }
         if (written >= 0 && std::size_t(written) == size) {
             stream.failing = false;
-            return true;
+            return {lines.count, true};
         }
         if (written > 0) {
-            if (std::size_t(written) + 1 == size) {
+            // Where the write stopped, in the lines' own bytes, and the line it stopped in.
+            const std::size_t stopped = std::size_t(written) - std::size_t(count - 2);
+            std::size_t cut = 0;
+            while (lines.end(cut) <= stopped) ++cut;
+            // Stopped where a line begins: the rest is for the next write. The first line of
+            // a write that got only the newline ending a torn one counts as cut, as it did
+            // when each line went alone.
+            if (cut > 0 && stopped == lines.end(cut - 1)) return {cut, false};
+            if (stopped + 1 == lines.end(cut)) {
                 // All but the newline: whole once the next line starts.
                 sink.torn = true;
                 if (counted) sink.lacksNewline = &stream;
-                return false;
+                return {cut + 1, false};
             }
-            // Cut short: the rest is dropped, and the next line ends the fragment first unless
-            // what was written ended a line already.
+            // Cut short: the rest of the line is dropped, and the next line ends the fragment
+            // first unless what was written ended a line already.
             sink.torn = lastByteWritten(pieces, count, std::size_t(written)) != '\n';
             if (counted) ++stream.lost;
-            return false;
+            return {cut + 1, false};
         }
         const int failure = errno;
         if (failure == EAGAIN || failure == EWOULDBLOCK) {
+            if (lines.count > 1) return {0, false};
             if (counted) ++stream.dropped;
         } else if (failure == EPIPE || failure == EBADF) {
             stream.gone = true;
             stream.goneWith = failure;
         } else {
-            if (counted) ++stream.lost;
+            if (counted) stream.lost += lines.count;
             if (!stream.failing) {
                 stream.failing = true;
                 stream.failure = failure;
                 ++stream.failures;
             }
         }
-        return false;
+        return {lines.count, false};
     }
 
     static char lastByteWritten(const iovec* pieces, int count, std::size_t written) {
@@ -276,7 +369,14 @@ private:
         return '\n';
     }
 
+    // Gathered lines are written at this size at the latest, however long an update runs.
+    static constexpr std::size_t mostGatheredBytes = std::size_t(64) << 10;
+
     std::mutex mutex;
+    // Output lines gathered while an update runs, each with its newline, and where each ends.
+    bool gathering = false;
+    std::string gathered;
+    std::vector<std::size_t> gatheredEnds;
     Sink sinks[2];
     Stream output{STDOUT_FILENO};
     Stream error{STDERR_FILENO};
@@ -293,6 +393,8 @@ LineWriter& writer() {
 void ofWriteLine(ofStandardStream stream, std::string_view text) {
     writer().write(stream, text, true);
 }
+
+void ofGatherOutputLines(bool gathering) { writer().setGathering(gathering); }
 
 bool ofWriteReportLine(std::string_view text) {
     return writer().write(ofStandardStream::error, text, false);

@@ -21,7 +21,7 @@
 //   has no write to a file that cannot wait on a stalled network file system. Where /proc is
 //   missing, a FIFO or a terminal is polled before each line.
 // - Lines are whole: each is written with one system call, under one lock, so that two threads'
-//   lines never splice. After a short write (a file system that filled mid-line, a terminal
+//   lines never splice; an update's echo lines are written a few together (ofGatherOutputLines). After a short write (a file system that filled mid-line, a terminal
 //   with room for part of a line) the rest of the line is dropped and counted, and the next
 //   line written to that file, from either stream, starts on a line of its own: both streams
 //   on one file (`>file 2>&1`, one terminal) share that state. A line that lacked only its
@@ -39,6 +39,13 @@ enum class ofStandardStream { output, error };
 
 //! Writes text and a newline as one whole line, or drops and counts it (above). Any thread.
 void ofWriteLine(ofStandardStream stream, std::string_view text);
+//! While on, lines for standard output wait and go out together when it is turned off (or at
+//! ofFinishLines, or 64 KiB on), in writes of whole lines of at most a pipe's atomic write
+//! (PIPE_BUF): a frame's echo lines, thousands under a flood, in a few system calls instead of
+//! one each. What is written and counted is as if each line were written alone. Any other
+//! line, on either stream, first writes those waiting, so that the order of lines holds across
+//! both streams. Main thread.
+void ofGatherOutputLines(bool gathering);
 //! Writes one of the reporter's lines on standard error, or drops it uncounted: the reporter
 //! keeps what it could not say. True when written whole. Any thread.
 bool ofWriteReportLine(std::string_view text);
@@ -57,8 +64,9 @@ struct ofUnwrittenLines {
 };
 //! The stream's counts. Any thread.
 ofUnwrittenLines ofGetUnwrittenLines(ofStandardStream stream);
-//! Ends a line left short of only its newline, or counts it as lost when the newline cannot
-//! be written either: at exit, before the counts are said. Any thread.
+//! Writes the lines gathered, and gathers no more; then ends a line left short of only its
+//! newline, or counts it as lost when the newline cannot be written either: at exit, before
+//! the counts are said. Any thread.
 void ofFinishLines();
 //! Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that nothing opened
 //! later (the X connection, say) takes its place and receives the program's lines; and unties
@@ -110,7 +118,8 @@ private:
 
 //! Writes the values as one line on standard output, separated by single spaces, as the
 //! stream's default formatting writes them (integers in decimal, floats in general notation
-//! with six significant digits, strings as they are, however long). Main thread.
+//! with six significant digits, strings as they are, however long); during an update, with the
+//! update's other lines when it ends (ofGatherOutputLines). Main thread.
 template <typename First, typename... Rest>
 void ofEchoLine(const First& first, const Rest&... rest) {
     // Formatted in one buffer and written at once rather than value by value through the

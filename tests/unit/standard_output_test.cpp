@@ -160,6 +160,81 @@ TEST(StandardOutput, APipeOfOnePageTakesEveryLineThatFitsInIt) {
     EXPECT_EQ(read, expected);
 }
 
+// Lines gathered over an update go out a few together, and are written and counted as if each
+// had been written alone: a file that fills mid-line cuts the one line it stops in, a pipe
+// takes whole lines only, and a line on the other stream of the same file comes after those
+// gathered before it. 11 bytes an echo line ("0 0.5 0.25\n").
+TEST(StandardOutput, GatheredLinesKeepTheirOrderAndAreCountedAsIfWrittenOneByOne) {
+    enum class Sink { fileBoundAt40, pipeOfOnePage, bothStreamsOnOneFile };
+    const struct {
+        const char* what;
+        Sink sink;
+        int lines;
+        std::size_t dropped;
+        std::size_t lost;
+        const char* starts;
+    } cases[] = {
+        // The fourth line cut after 7 bytes; the fifth tried again, and refused.
+        {"a file that fills mid-line", Sink::fileBoundAt40, 5, 0, 2,
+         "0 0.5 0.25\n1 0.5 0.25\n2 0.5 0.25\n3 0.5 0"},
+        // 372 lines of 11 bytes fill one page but 4 bytes: the first write, of 372 lines (4092
+        // bytes), fits, and the rest find no room, together or one by one.
+        {"a pipe of one page", Sink::pipeOfOnePage, 600, 600 - 372, 0, "0 0.5 0.25\n"},
+        {"both streams on one file", Sink::bothStreamsOnOneFile, 2, 0, 0,
+         "0 0.5 0.25\n1 0.5 0.25\na diagnostic\n2 0.5 0.25\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = temporaryPath("gathered");
+        const std::string counts = temporaryPath("gathered.counts");
+        int ends[2] = {-1, -1};
+        if (c.sink == Sink::pipeOfOnePage) {
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
+        }
+        inChild([&] {
+            dup2(c.sink == Sink::pipeOfOnePage ? ends[1] : openFile(path), STDOUT_FILENO);
+            if (c.sink == Sink::bothStreamsOnOneFile) {
+                dup2(STDOUT_FILENO, STDERR_FILENO);
+            } else {
+                dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+            }
+            if (c.sink == Sink::fileBoundAt40) boundFileSize(40);
+            ofGatherOutputLines(true);
+            for (int i = 0; i < c.lines; ++i) ofEchoLine(i % 10, 0.5f, 0.25f);
+            if (c.sink == Sink::bothStreamsOnOneFile) {
+                ofWriteLine(ofStandardStream::error, "a diagnostic");
+                ofEchoLine(2, 0.5f, 0.25f);
+            }
+            ofGatherOutputLines(false);
+            unboundFileSize();
+            const ofUnwrittenLines unwritten = ofGetUnwrittenLines(ofStandardStream::output);
+            std::FILE* out = std::fopen(counts.c_str(), "w");
+            std::fprintf(out, "%zu %zu\n", unwritten.dropped, unwritten.lost);
+            std::fclose(out);
+        });
+        std::string written;
+        if (c.sink == Sink::pipeOfOnePage) {
+            close(ends[1]);
+            char buffer[8192];
+            for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+                written.append(buffer, std::size_t(got));
+            close(ends[0]);
+            EXPECT_EQ(written.size(), 372u * 11);
+        } else {
+            written = shellrun::slurp(path);
+        }
+        std::size_t dropped = 0;
+        std::size_t lost = 0;
+        std::istringstream(shellrun::slurp(counts)) >> dropped >> lost;
+        std::remove(path.c_str());
+        std::remove(counts.c_str());
+        EXPECT_EQ(written.rfind(c.starts, 0), 0u) << written;
+        EXPECT_EQ(dropped, c.dropped);
+        EXPECT_EQ(lost, c.lost);
+    }
+}
+
 // A descriptor moved onto a file between two lines, off a full pipe, a full FIFO or a socket:
 // the second line goes to the file, not to the pipe the writer last wrote, nor through the
 // socket's way of writing.
