@@ -32,6 +32,12 @@ const int oscPort = 12345;
 const int senderThreads = 3;
 const double floodSeconds = 8;
 const double streamSeconds = 5;
+const int accelerometerRounds = 3;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -215,17 +221,30 @@ int main() {
                       benchsummary::figure(bundles.peakMegabytes, "MiB"), "-", "-", "< 300 MiB",
                       benchsummary::yesNo(bundles.peakMegabytes < 300));
 
-    const Figures tilts = underFlood(ours, {}, accelerometerFlood());
-    print("accelerometer flood", ours, tilts);
     if (reference != nullptr && *reference != '\0') {
-        const Figures earlier = underFlood(reference, {}, accelerometerFlood());
-        print("accelerometer flood", reference, earlier);
-        const double ratio = tilts.framesPerSecond / std::max(earlier.framesPerSecond, 1e-9);
-        benchsummary::row("accelerometer flood: frames/s",
-                          benchsummary::figure(tilts.framesPerSecond, "/s"),
-                          benchsummary::figure(earlier.framesPerSecond, "/s earlier"),
+        // The two programs take turns, three runs each: the frames of one run move by half or
+        // twice with what else the host is doing, and a pair of medians taken over the same
+        // minutes moves far less.
+        std::vector<double> oursFrames;
+        std::vector<double> earlierFrames;
+        for (int round = 0; round < accelerometerRounds; ++round) {
+            const Figures earlier = underFlood(reference, {}, accelerometerFlood());
+            print("accelerometer flood", reference, earlier);
+            earlierFrames.push_back(earlier.framesPerSecond);
+            const Figures tilts = underFlood(ours, {}, accelerometerFlood());
+            print("accelerometer flood", ours, tilts);
+            oursFrames.push_back(tilts.framesPerSecond);
+        }
+        const double oursMedian = median(oursFrames);
+        const double earlierMedian = median(earlierFrames);
+        const double ratio = oursMedian / std::max(earlierMedian, 1e-9);
+        benchsummary::row("accelerometer flood: frames/s, median of 3",
+                          benchsummary::figure(oursMedian, "/s"),
+                          benchsummary::figure(earlierMedian, "/s earlier"),
                           benchsummary::times(ratio), ">= 0.5x", benchsummary::yesNo(ratio >= 0.5));
     } else {
+        const Figures tilts = underFlood(ours, {}, accelerometerFlood());
+        print("accelerometer flood", ours, tilts);
         benchsummary::row("accelerometer flood: frames/s",
                           benchsummary::figure(tilts.framesPerSecond, "/s"), "not built", "-",
                           ">= 0.5x", "-");
