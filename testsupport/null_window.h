@@ -1,5 +1,5 @@
 // A window that shows nothing and never ends the process, for code run by the runner's frame
-// cycle without a display: the fuzz targets' scenes, and a start that fails.
+// cycle without a display: the fuzz targets' scenes, a start that fails, the frames' input.
 #pragma once
 
 #include "ofAppBaseWindow.h"

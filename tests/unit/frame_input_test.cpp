@@ -21,6 +21,7 @@
 #include "ofFrameCycle.h"
 #include "ofFrameInputSeam.h"
 #include "ofRecording.h"
+#include "null_window.h"
 #include "ofRecordingRenderer.h"
 #include "ofUtils.h"
 #include "ofxOscReceiver.h"
@@ -200,21 +201,6 @@ private:
     }
 };
 
-class QuietWindow : public ofAppBaseWindow {
-public:
-    void setupOpenGL(ofFrameCycle& cycle, int w, int h, int mode) override {
-        cycle.windowCreated(w, h, mode);
-    }
-    void initializeWindow() override {}
-    void runAppViaInfiniteLoop() override {}
-    void requestFullScreen() override {}
-    void postRedisplay() override {}
-    void swapBuffers() override {}
-    void exitProcess(int status) override { exitStatus = status; }
-
-    int exitStatus = -1;
-};
-
 // A source that hands out set frames, live or not, and ends at a set frame.
 class ScriptedSource : public ofFrameInputSource {
 public:
@@ -278,7 +264,7 @@ protected:
     }
 
     PointerApp app;
-    QuietWindow window;
+    NullWindow window;
     ofRecordingRenderer renderer;
     ofFrameCycle cycle{ofGetRunnerState(), window};
     std::vector<std::string> sunk;
@@ -374,7 +360,7 @@ TEST_F(FrameInputCycleTest, TheReceiverAnswersFromTheFramesMessages) {
 
 // A window whose back buffer holds what was drawn until the swap, and nothing defined after
 // it, as a driver that flips buffers leaves it.
-class FlippingWindow : public QuietWindow {
+class FlippingWindow : public NullWindow {
 public:
     void swapBuffers() override { drawn = 0; }
     bool readPixels(int width, int height, unsigned char* rgb) override {
