@@ -212,16 +212,31 @@ int main() {
     const std::string ours = EMBERTRAIL_BINARY;
     const char* reference = std::getenv("EMBERTRAIL_FLOOD_REFERENCE");
 
+    const bool withReference = reference != nullptr && *reference != '\0';
     const Figures bundles = underFlood(ours, {"--max-trail", "2000"}, bundleFlood());
     print("bundle flood, --max-trail 2000", ours, bundles);
+    // The earlier program's own figures beside ours: what the bounds changed.
+    Figures bundlesEarlier;
+    if (withReference) {
+        bundlesEarlier = underFlood(reference, {"--max-trail", "2000"}, bundleFlood());
+        print("bundle flood, --max-trail 2000", reference, bundlesEarlier);
+    }
+    const auto earlier = [withReference](const std::string& figure) {
+        return withReference ? figure + " earlier" : std::string("-");
+    };
     benchsummary::row("bundle flood: longest gap between frames",
-                      benchsummary::duration(bundles.longestGap), "-", "-", "<= 0.5 s",
+                      benchsummary::duration(bundles.longestGap),
+                      earlier(benchsummary::duration(bundlesEarlier.longestGap)), "-", "<= 0.5 s",
                       benchsummary::yesNo(bundles.longestGap <= 0.5));
     benchsummary::row("bundle flood: peak RSS, --max-trail 2000",
-                      benchsummary::figure(bundles.peakMegabytes, "MiB"), "-", "-", "< 300 MiB",
-                      benchsummary::yesNo(bundles.peakMegabytes < 300));
+                      benchsummary::figure(bundles.peakMegabytes, "MiB"),
+                      earlier(benchsummary::figure(bundlesEarlier.peakMegabytes, "MiB")), "-",
+                      "< 300 MiB", benchsummary::yesNo(bundles.peakMegabytes < 300));
+    benchsummary::row("bundle flood: frames/s", benchsummary::figure(bundles.framesPerSecond, "/s"),
+                      earlier(benchsummary::figure(bundlesEarlier.framesPerSecond, "/s")), "-",
+                      "report", "-");
 
-    if (reference != nullptr && *reference != '\0') {
+    if (withReference) {
         // The two programs take turns, three runs each: the frames of one run move by half or
         // twice with what else the host is doing, and a pair of medians taken over the same
         // minutes moves far less.
