@@ -110,11 +110,13 @@ sleep 0.5
 shoot tilt
 "$remote" tilt 0 0 0
 "$remote" gesture eight --seconds 3 --fps 60
+# At once: with no frame limit the particles wander a few pixels every frame, a thousand frames
+# a second here, and the picture is to show them where the gesture left them.
+shoot last
 
 touch "$work/stop"
 wait "$shooter" || true
 shooter=""
-shoot last
 
 # Keys go to the window under the pointer: there is no window manager to give it focus.
 xdotool mousemove 600 500 key Escape
