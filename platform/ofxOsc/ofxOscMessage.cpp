@@ -109,7 +109,16 @@ void ofxOscMessage::setRemoteEndpoint(std::string_view ip, int port) {
     remotePort = port;
 }
 
-void ofxOscMessage::clear() { *this = ofxOscMessage(); }
+void ofxOscMessage::clear() {
+    // The strings and the spilled arguments keep their memory, for a message built again in
+    // the same place (the receive queue's slots).
+    address.clear();
+    remoteAddress = 0;
+    remotePort = 0;
+    count = 0;
+    spilled.clear();
+    texts.clear();
+}
 
 void ofxOscMessage::copy(const ofxOscMessage& other) {
     if (&other == this) {
@@ -161,7 +170,7 @@ void ofxOscMessage::addStringArg(std::string_view value) {
 
 void ofxOscMessage::reserveArgs(std::size_t arguments, std::size_t characters) {
     if (arguments > inlineArguments) spilled.reserve(arguments);
-    texts.reserve(characters);
+    if (characters > texts.capacity()) texts.reserve(characters);
 }
 
 std::size_t ofxOscMessage::heldBytes() const {

@@ -18,23 +18,25 @@ class PacketPath : public ::testing::Test {
 protected:
     void feed(const std::string& bytes) {
         const GuardedBytes guarded(bytes);
-        const std::size_t before = read.size();
         const ofxOscPacketOutcome outcome =
             ofxOscReadPacket(guarded.data(), guarded.size(), senderAddress, senderPort, read);
         counted.tooLarge += outcome.tooLarge;
         counted.malformed += outcome.malformed;
         counted.unsupported += outcome.unsupported;
-        // Each message read comes with the memory it holds, as the queue will count it.
-        for (std::size_t i = before; i < read.size(); ++i) {
-            EXPECT_EQ(read[i].bytes, read[i].message.heldBytes());
-        }
+        ASSERT_EQ(read.queueStaged(), ofxOscRefusal::none);
     }
 
     //! Everything read so far, oldest first.
     std::vector<ofxOscMessage> drain() {
+        // Each message read comes with the memory it holds, as the queue counts it.
+        const std::size_t held = read.heldBytes();
+        std::size_t counted = 0;
         std::vector<ofxOscMessage> taken;
-        for (ofxOscQueuedMessage& one : read) taken.push_back(std::move(one.message));
-        read.clear();
+        for (ofxOscMessage m; read.takeOldest(&m); m = ofxOscMessage()) {
+            counted += m.heldBytes();
+            taken.push_back(m);
+        }
+        EXPECT_EQ(counted, held);
         return taken;
     }
 
@@ -56,7 +58,7 @@ protected:
     const IpEndpointName sender{127, 0, 0, 1, 54321};
     const std::uint32_t senderAddress = 0x7F000001;
     const int senderPort = 54321;
-    std::vector<ofxOscQueuedMessage> read;
+    ofxOscMessageQueue read;
     struct {
         std::size_t tooLarge = 0;
         std::size_t malformed = 0;
@@ -176,7 +178,7 @@ TEST_F(PacketPath, APacketOver4096BytesIsDroppedAsTooLargeAndOneOf4096IsTaken) {
           bundle({largest, largest})}) {
         feed(tooLong);
     }
-    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(read.hasMessages());
     EXPECT_EQ(counted.tooLarge, 3u);
     EXPECT_EQ(counted.malformed, 0u);
     EXPECT_EQ(saidOf(bundle({largest, largest})),
@@ -192,7 +194,7 @@ TEST_F(PacketPath, AnEmptyPacketAddsNothing) {
         EXPECT_FALSE(outcome.malformed);
         EXPECT_FALSE(outcome.tooLarge);
     }
-    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(read.hasMessages());
 }
 
 }  // namespace
