@@ -133,39 +133,35 @@ void ofxOscMessage::copy(const ofxOscMessage& other) {
     const std::uint32_t textsBefore = std::uint32_t(texts.size());
     texts += other.texts;
     for (std::uint32_t i = 0; i < other.count; ++i) {
-        Argument argument = other.begin()[i];
-        if (argument.type == OFXOSC_TYPE_STRING) argument.text.offset += textsBefore;
-        append(argument);
+        const Argument& argument = other.begin()[i];
+        Argument& appendedOne = appended(argument.type);
+        appendedOne = argument;
+        if (argument.type == OFXOSC_TYPE_STRING) appendedOne.text.offset += textsBefore;
     }
 }
 
-void ofxOscMessage::append(const Argument& argument) {
+ofxOscMessage::Argument& ofxOscMessage::appended(ofxOscArgType type) {
+    Argument* argument = nullptr;
     if (count < inlineArguments) {
-        held[count++] = argument;
-        return;
+        argument = &held[count];
+    } else {
+        if (count == inlineArguments) spilled.assign(held, held + inlineArguments);
+        argument = &spilled.emplace_back();
     }
-    if (count == inlineArguments) spilled.assign(held, held + inlineArguments);
-    spilled.push_back(argument);
     ++count;
+    argument->type = type;
+    return *argument;
 }
 
-void ofxOscMessage::addIntArg(std::int32_t value) {
-    Argument argument{OFXOSC_TYPE_INT32, {}};
-    argument.int32 = value;
-    append(argument);
-}
+// Each value written in place: an argument built apart and copied in was written in pieces and
+// read back whole, a stall on every argument of a tracker's stream.
+void ofxOscMessage::addIntArg(std::int32_t value) { appended(OFXOSC_TYPE_INT32).int32 = value; }
 
-void ofxOscMessage::addFloatArg(float value) {
-    Argument argument{OFXOSC_TYPE_FLOAT, {}};
-    argument.float32 = value;
-    append(argument);
-}
+void ofxOscMessage::addFloatArg(float value) { appended(OFXOSC_TYPE_FLOAT).float32 = value; }
 
 void ofxOscMessage::addStringArg(std::string_view value) {
-    Argument argument{OFXOSC_TYPE_STRING, {}};
-    argument.text = {std::uint32_t(texts.size()), std::uint32_t(value.size())};
+    appended(OFXOSC_TYPE_STRING).text = {std::uint32_t(texts.size()), std::uint32_t(value.size())};
     texts += value;
-    append(argument);
 }
 
 void ofxOscMessage::reserveArgs(std::size_t arguments, std::size_t characters) {

@@ -108,7 +108,8 @@ private:
     template <typename Number>
     Number numberAt(int index, const char* reader) const;
     const Argument* begin() const { return count > inlineArguments ? spilled.data() : held; }
-    void append(const Argument& argument);
+    //! A new last argument of type, its value for the caller to set.
+    Argument& appended(ofxOscArgType type);
     std::string textOf(const Argument& argument) const {
         return texts.substr(argument.text.offset, argument.text.length);
     }

@@ -99,8 +99,10 @@ private:
     std::size_t queuedBytes = 0;
     std::thread::id consumer;
     // The producer's own: what it staged, and oldest as it last saw it under the lock; the
-    // slots from there to stagedEnd are not free, and every one before it is.
-    std::size_t stagedEnd = 0;
+    // slots from there to stagedEnd are not free, and every one before it is. On a cache line
+    // apart from the mutex, which the consumer takes for every message: the producer reads
+    // these for every message it builds.
+    alignas(64) std::size_t stagedEnd = 0;
     std::size_t oldestSeen = 0;
     std::thread::id producer;
 };
