@@ -84,6 +84,35 @@ TEST_F(PacketPath, AMessageKeepsItsAddressArgumentsAndSender) {
     EXPECT_EQ(m.getArgAsString(3), "");
 }
 
+TEST_F(PacketPath, AMessageBuiltWhereAnotherWasTakenHoldsNothingOfIt) {
+    // Strings past a short string's inline storage, spilled arguments and bare ones, round and
+    // round the queue's storage: each message as read alone, holding what it says (drain
+    // checks the bytes).
+    const std::string spilled = std::string(9, 'i');
+    std::string ints;
+    for (int i = 0; i < 9; ++i) ints += i32(i);
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        switch (i % 3) {
+            case 0:
+                feed(message("/an/address/past/sso", "si", str(std::string(20, 'x')) + i32(i)));
+                break;
+            case 1:
+                feed(message("/s", spilled, ints));
+                break;
+            default:
+                feed(message("/i", "i", i32(i)));
+        }
+        const std::vector<ofxOscMessage> taken = drain();
+        ASSERT_EQ(taken.size(), 1u);
+        const ofxOscMessage& m = taken[0];
+        const int arguments[] = {2, 9, 1};
+        ASSERT_EQ(m.getNumArgs(), arguments[i % 3]);
+        EXPECT_EQ(m.getArgAsInt32(m.getNumArgs() - 1), i % 3 == 1 ? 8 : i);
+        EXPECT_EQ(m.getRemotePort(), 54321);
+    }
+}
+
 TEST_F(PacketPath, MessagesWithoutArgumentsAndEmptyBundlesAreWellFormed) {
     feed(message("/none", ""));
     feed(bundle({}));

@@ -39,6 +39,8 @@ void expectNumbered(const ofxOscMessage& m, int n) {
     EXPECT_EQ(m.getArgAsFloat(2), float(n) / 4);
     EXPECT_EQ(m.getRemoteIp(), expected.getRemoteIp());
     EXPECT_EQ(m.getRemotePort(), 1000 + n);
+    // Nothing of an earlier message built in the same storage is left in it.
+    EXPECT_EQ(m.heldBytes(), expected.heldBytes()) << "message " << n;
 }
 
 TEST(OscQueue, KeepsArrivalOrderWhileItsStorageWrapsGrowsAndIsGivenBack) {
@@ -211,6 +213,11 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
     EXPECT_EQ(m.getNumArgs(), 818);
     EXPECT_EQ(m.getArgAsInt32(817), 817);
     while (receiver.getNextMessage(&m)) m = ofxOscMessage();
+    m = ofxOscMessage();
+    // Taken, they hold nothing: the queue keeps no large message's memory for the next.
+    if (heapBefore > 0) {
+        EXPECT_LT(heapInUse() - heapBefore, ofxOscMaxQueuedBytes / 16);
+    }
     testing::internal::CaptureStderr();
     for (std::size_t i = 0; i < offered; ++i) {
         receiver.takePacket(datagram.data(), datagram.size(), sender);
