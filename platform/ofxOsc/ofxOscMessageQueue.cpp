@@ -16,7 +16,9 @@ const std::size_t keptBytes = sizeof(ofxOscMessage) + 64;
 
 ofxOscQueuedMessage& ofxOscMessageQueue::stage() {
     checkProducer("ofxOscMessageQueue::stage: the producer's thread");
+#ifdef OF_CHECK_CONTRACTS
     if (stagedEnd == queuedEnd) producer = std::this_thread::get_id();
+#endif
     if (slots.empty() || stagedEnd - oldestSeen == slots.size()) {
         const std::lock_guard<std::mutex> held(mutex);
         oldestSeen = oldest;

@@ -86,7 +86,8 @@ private:
     void grow();
     // Under the lock: the one consumer, the thread of its first call.
     void checkConsumer(const char* contract);
-    // The producer's staging calls: while anything is staged, the thread that staged it.
+    // The producer's calls: while anything is staged, the thread that staged it. The producer
+    // itself may change (bytes fed by hand, then a receive thread), never with messages staged.
     void checkProducer(const char* contract) const;
 
     std::mutex mutex;

@@ -180,6 +180,9 @@ void ofxOscReceiver::receiveUntilStopped() {
         // goes on without remote input. The thread ends here, so this is said once.
         ofReport(ofNotice::receiveEnded, ofTrimTrailingNewlines(failure.what()), 1, reportScope);
     }
+    // What it held for a full queue goes with it unread, as the queued messages go at
+    // shutdown: nothing staged outlives this thread, since another producer may follow it.
+    queue.dropStaged();
 }
 
 void ofxOscReceiver::countKernelDrops() {
