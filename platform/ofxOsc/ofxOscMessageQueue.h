@@ -79,9 +79,7 @@ public:
     void clear();
 
 private:
-    ofxOscQueuedMessage& slot(std::size_t position) {
-        return slots[position & (slots.size() - 1)];
-    }
+    ofxOscQueuedMessage& slot(std::size_t position) { return slots[position & (slots.size() - 1)]; }
     // Under the lock: the ring twice as large, its messages where their positions fall in it.
     void grow();
     // Under the lock: the one consumer, the thread of its first call.

@@ -75,8 +75,9 @@ public:
     void queueFrameMessage(ofxOscMessage&& message);
 
 private:
-    //! The receive path: stages the datagram's messages in the queue and queues them (queueRead), and says
-    //! what it dropped. The receive thread, or the one feeder of takePacket.
+    //! The receive path: stages the datagram's messages in the queue and queues them
+    //! (queueRead), and says what it dropped. The receive thread, or the one feeder of
+    //! takePacket.
     void take(const char* data, std::size_t size, std::uint32_t address, int port,
               bool holdWhatDoesNotFit);
     //! Queues the messages staged and not queued yet; those the full queue refuses are held for

@@ -235,7 +235,9 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
 // producer's until queued. A second thread at any of them ends the process with the contract.
 TEST(ReceivePathContract, ASecondThreadAtAOneThreadSeamEndsTheProcessWithTheContract) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto onAnotherThread = [](const std::function<void()>& call) { std::thread(call).join(); };
+    const auto onAnotherThread = [](const std::function<void()>& call) {
+        std::thread(call).join();
+    };
     const struct {
         const char* seam;
         std::function<void()> misuse;
