@@ -109,7 +109,16 @@ void ofxOscMessage::setRemoteEndpoint(std::string_view ip, int port) {
     remotePort = port;
 }
 
-void ofxOscMessage::clear() { *this = ofxOscMessage(); }
+void ofxOscMessage::clear() {
+    // The strings and the spilled arguments keep their memory, for a message built again in
+    // the same place (the receive queue's slots).
+    address.clear();
+    remoteAddress = 0;
+    remotePort = 0;
+    count = 0;
+    spilled.clear();
+    texts.clear();
+}
 
 void ofxOscMessage::copy(const ofxOscMessage& other) {
     if (&other == this) {
@@ -124,44 +133,40 @@ void ofxOscMessage::copy(const ofxOscMessage& other) {
     const std::uint32_t textsBefore = std::uint32_t(texts.size());
     texts += other.texts;
     for (std::uint32_t i = 0; i < other.count; ++i) {
-        Argument argument = other.begin()[i];
-        if (argument.type == OFXOSC_TYPE_STRING) argument.text.offset += textsBefore;
-        append(argument);
+        const Argument& argument = other.begin()[i];
+        Argument& appendedOne = appended(argument.type);
+        appendedOne = argument;
+        if (argument.type == OFXOSC_TYPE_STRING) appendedOne.text.offset += textsBefore;
     }
 }
 
-void ofxOscMessage::append(const Argument& argument) {
+ofxOscMessage::Argument& ofxOscMessage::appended(ofxOscArgType type) {
+    Argument* argument = nullptr;
     if (count < inlineArguments) {
-        held[count++] = argument;
-        return;
+        argument = &held[count];
+    } else {
+        if (count == inlineArguments) spilled.assign(held, held + inlineArguments);
+        argument = &spilled.emplace_back();
     }
-    if (count == inlineArguments) spilled.assign(held, held + inlineArguments);
-    spilled.push_back(argument);
     ++count;
+    argument->type = type;
+    return *argument;
 }
 
-void ofxOscMessage::addIntArg(std::int32_t value) {
-    Argument argument{OFXOSC_TYPE_INT32, {}};
-    argument.int32 = value;
-    append(argument);
-}
+// Each value written in place: an argument built apart and copied in was written in pieces and
+// read back whole, a stall on every argument of a tracker's stream.
+void ofxOscMessage::addIntArg(std::int32_t value) { appended(OFXOSC_TYPE_INT32).int32 = value; }
 
-void ofxOscMessage::addFloatArg(float value) {
-    Argument argument{OFXOSC_TYPE_FLOAT, {}};
-    argument.float32 = value;
-    append(argument);
-}
+void ofxOscMessage::addFloatArg(float value) { appended(OFXOSC_TYPE_FLOAT).float32 = value; }
 
 void ofxOscMessage::addStringArg(std::string_view value) {
-    Argument argument{OFXOSC_TYPE_STRING, {}};
-    argument.text = {std::uint32_t(texts.size()), std::uint32_t(value.size())};
+    appended(OFXOSC_TYPE_STRING).text = {std::uint32_t(texts.size()), std::uint32_t(value.size())};
     texts += value;
-    append(argument);
 }
 
 void ofxOscMessage::reserveArgs(std::size_t arguments, std::size_t characters) {
     if (arguments > inlineArguments) spilled.reserve(arguments);
-    texts.reserve(characters);
+    if (characters > texts.capacity()) texts.reserve(characters);
 }
 
 std::size_t ofxOscMessage::heldBytes() const {

@@ -68,7 +68,7 @@ public:
     //! Makes room for count arguments and characters of strings, so that appending them
     //! allocates at most once each.
     void reserveArgs(std::size_t count, std::size_t characters = 0);
-    //! Empties the message: address, sender and arguments.
+    //! Empties the message: address, sender and arguments; it keeps its memory for the next.
     void clear();
 
     //! Takes other's address and sender and appends its arguments to this message's.
@@ -108,7 +108,8 @@ private:
     template <typename Number>
     Number numberAt(int index, const char* reader) const;
     const Argument* begin() const { return count > inlineArguments ? spilled.data() : held; }
-    void append(const Argument& argument);
+    //! A new last argument of type, its value for the caller to set.
+    Argument& appended(ofxOscArgType type);
     std::string textOf(const Argument& argument) const {
         return texts.substr(argument.text.offset, argument.text.length);
     }

@@ -2,45 +2,86 @@
 
 #include <utility>
 
-ofxOscRefusal ofxOscMessageQueue::append(ofxOscMessage&& message) {
-    const std::size_t bytes = message.heldBytes();
-    ofxOscQueuedMessage queued{std::move(message), bytes};
-    const std::lock_guard<std::mutex> held(mutex);
-    return appendHeld(std::move(queued));
-}
+#include "ofContract.h"
 
-ofxOscRefusal ofxOscMessageQueue::append(std::vector<ofxOscQueuedMessage>& batch) {
-    ofxOscRefusal refusal = ofxOscRefusal::none;
-    std::size_t moved = 0;
-    {
+namespace {
+// The ring's first size: a few datagrams' messages. It doubles from there as a backlog needs,
+// to twice the count bound at most (the queue full, and a batch of datagrams staged behind it).
+const std::size_t firstSlots = 64;
+// A slot whose message held more than this gives its memory back when the message is taken,
+// so that what the ring keeps between messages stays small beside the byte bound: strings
+// longer than a tracker's, and arguments past those held in the message itself, are not kept.
+const std::size_t keptBytes = sizeof(ofxOscMessage) + 64;
+}  // namespace
+
+ofxOscQueuedMessage& ofxOscMessageQueue::stage() {
+    checkProducer("ofxOscMessageQueue::stage: the producer's thread");
+#ifdef OF_CHECK_CONTRACTS
+    if (stagedEnd == queuedEnd) producer = std::this_thread::get_id();
+#endif
+    if (slots.empty() || stagedEnd - oldestSeen == slots.size()) {
         const std::lock_guard<std::mutex> held(mutex);
-        while (moved < batch.size() &&
-               (refusal = appendHeld(std::move(batch[moved]))) == ofxOscRefusal::none) {
-            ++moved;
-        }
+        oldestSeen = oldest;
+        if (slots.empty() || stagedEnd - oldestSeen == slots.size()) grow();
     }
-    // The moved-from shells freed outside the lock.
-    batch.erase(batch.begin(), batch.begin() + std::ptrdiff_t(moved));
-    return refusal;
+    ofxOscQueuedMessage& next = slot(stagedEnd++);
+    next.message.clear();
+    next.bytes = 0;
+    return next;
 }
 
-ofxOscRefusal ofxOscMessageQueue::appendHeld(ofxOscQueuedMessage&& queued) {
-    // A refused message is left as it was, for its producer to keep or drop.
-    if (messages.size() >= ofxOscMaxQueuedMessages) return ofxOscRefusal::fullByCount;
-    if (queuedBytes + queued.bytes > ofxOscMaxQueuedBytes) return ofxOscRefusal::fullByBytes;
-    queuedBytes += queued.bytes;
-    messages.push_back(std::move(queued));
+void ofxOscMessageQueue::grow() {
+    std::vector<ofxOscQueuedMessage> larger(slots.empty() ? firstSlots : 2 * slots.size());
+    for (std::size_t position = oldest; position < stagedEnd; ++position) {
+        larger[position & (larger.size() - 1)] = std::move(slot(position));
+    }
+    slots.swap(larger);
+}
+
+std::size_t ofxOscMessageQueue::dropStaged(std::size_t keep) {
+    checkProducer("ofxOscMessageQueue::dropStaged: the producer's thread");
+    if (keep >= staged()) return 0;
+    const std::size_t dropped = staged() - keep;
+    // Left as they are: the next stage empties each slot as it takes it.
+    stagedEnd -= dropped;
+    return dropped;
+}
+
+ofxOscRefusal ofxOscMessageQueue::queueStaged() {
+    checkProducer("ofxOscMessageQueue::queueStaged: the producer's thread");
+    if (staged() == 0) return ofxOscRefusal::none;
+    const std::lock_guard<std::mutex> held(mutex);
+    oldestSeen = oldest;
+    for (; queuedEnd < stagedEnd; ++queuedEnd) {
+        // A refused message stays staged, for its producer to keep or drop.
+        if (queuedEnd - oldest >= ofxOscMaxQueuedMessages) return ofxOscRefusal::fullByCount;
+        const std::size_t bytes = slot(queuedEnd).bytes;
+        if (queuedBytes + bytes > ofxOscMaxQueuedBytes) return ofxOscRefusal::fullByBytes;
+        queuedBytes += bytes;
+    }
     return ofxOscRefusal::none;
+}
+
+ofxOscRefusal ofxOscMessageQueue::append(ofxOscMessage&& message) {
+    ofContract(staged() == 0, "ofxOscMessageQueue::append: nothing staged");
+    ofxOscQueuedMessage& built = stage();
+    built.bytes = message.heldBytes();
+    built.message = std::move(message);
+    const ofxOscRefusal refusal = queueStaged();
+    dropStaged();
+    return refusal;
 }
 
 bool ofxOscMessageQueue::hasMessages() {
     const std::lock_guard<std::mutex> held(mutex);
-    return !messages.empty();
+    checkConsumer("ofxOscMessageQueue::hasMessages: the consumer's thread");
+    return oldest != queuedEnd;
 }
 
 std::size_t ofxOscMessageQueue::size() {
     const std::lock_guard<std::mutex> held(mutex);
-    return messages.size();
+    checkConsumer("ofxOscMessageQueue::size: the consumer's thread");
+    return queuedEnd - oldest;
 }
 
 std::size_t ofxOscMessageQueue::heldBytes() {
@@ -50,24 +91,30 @@ std::size_t ofxOscMessageQueue::heldBytes() {
 
 bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
     const std::lock_guard<std::mutex> held(mutex);
-    if (messages.empty()) return false;
-    ofxOscMessage& oldest = messages.front().message;
-    queuedBytes -= messages.front().bytes;
-    // A target without arguments keeps nothing of its own, so the message moves instead.
-    if (target->getNumArgs() == 0) {
-        *target = std::move(oldest);
-    } else {
-        target->copy(oldest);
-    }
-    messages.pop_front();
+    checkConsumer("ofxOscMessageQueue::takeOldest: the consumer's thread");
+    if (oldest == queuedEnd) return false;
+    ofxOscQueuedMessage& taken = slot(oldest++);
+    queuedBytes -= taken.bytes;
+    target->copy(taken.message);
+    if (taken.bytes > keptBytes) taken.message = ofxOscMessage();
     return true;
 }
 
 void ofxOscMessageQueue::clear() {
-    std::deque<ofxOscQueuedMessage> dropped;
-    {
-        const std::lock_guard<std::mutex> held(mutex);
-        dropped.swap(messages);
-        queuedBytes = 0;
-    }
+    const std::lock_guard<std::mutex> held(mutex);
+    for (; oldest < queuedEnd; ++oldest) slot(oldest).message = ofxOscMessage();
+    queuedBytes = 0;
+}
+
+void ofxOscMessageQueue::checkConsumer(const char* contract) {
+#ifdef OF_CHECK_CONTRACTS
+    if (consumer == std::thread::id()) consumer = std::this_thread::get_id();
+#endif
+    ofContract(consumer == std::this_thread::get_id(), contract);
+    (void)contract;
+}
+
+void ofxOscMessageQueue::checkProducer(const char* contract) const {
+    ofContract(staged() == 0 || producer == std::this_thread::get_id(), contract);
+    (void)contract;
 }

@@ -93,9 +93,8 @@ private:
 // The messages built from oscpack's view of a packet that passed the check, in the same order.
 class Build {
 public:
-    Build(const Check& checked, std::uint32_t address, int port,
-          std::vector<ofxOscQueuedMessage>& messages)
-        : checked(checked), senderAddress(address), senderPort(port), messages(messages) {}
+    Build(const Check& checked, std::uint32_t address, int port, ofxOscMessageQueue& queue)
+        : checked(checked), senderAddress(address), senderPort(port), queue(queue) {}
 
     void bundle(const osc::ReceivedBundle& bundle) {
         for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
@@ -117,7 +116,8 @@ public:
 
 private:
     void message(const osc::ReceivedMessage& received) {
-        ofxOscMessage built;
+        ofxOscQueuedMessage& staged = queue.stage();
+        ofxOscMessage& built = staged.message;
         const std::string_view address = received.AddressPattern();
         built.setAddress(address);
         built.setRemoteEndpoint(senderAddress, senderPort);
@@ -141,13 +141,13 @@ private:
                 }
             }
         }
-        messages.push_back({std::move(built), ofxOscMessage::heldBytesOf(count, characters)});
+        staged.bytes = ofxOscMessage::heldBytesOf(count, characters);
     }
 
     const Check& checked;
     const std::uint32_t senderAddress;
     const int senderPort;
-    std::vector<ofxOscQueuedMessage>& messages;
+    ofxOscMessageQueue& queue;
     std::size_t next = 0;
 };
 }  // namespace
@@ -189,7 +189,7 @@ ofxOscMessageForm ofxOscClassifyMessage(const char* data, std::size_t size) {
 
 ofxOscPacketOutcome ofxOscReadPacket(const char* data, std::size_t size,
                                      std::uint32_t senderAddress, int senderPort,
-                                     std::vector<ofxOscQueuedMessage>& messages) {
+                                     ofxOscMessageQueue& queue) {
     ofxOscPacketOutcome outcome;
     if (size == 0) return outcome;
     if (size > ofxOscMaxPacketBytes) {
@@ -203,12 +203,12 @@ ofxOscPacketOutcome ofxOscReadPacket(const char* data, std::size_t size,
     }
     outcome.unsupported = check.unsupported;
     if (check.unsupported == check.messages) return outcome;
-    const std::size_t before = messages.size();
+    const std::size_t before = queue.staged();
     try {
-        Build(check, senderAddress, senderPort, messages).packet(osc::ReceivedPacket(data, size));
+        Build(check, senderAddress, senderPort, queue).packet(osc::ReceivedPacket(data, size));
     } catch (const osc::Exception&) {
         // oscpack refused what the check passed: a datagram is taken whole or not at all.
-        messages.erase(messages.begin() + std::ptrdiff_t(before), messages.end());
+        queue.dropStaged(before);
         outcome = {};
         outcome.malformed = true;
     }

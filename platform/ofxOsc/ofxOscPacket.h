@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "ofxOscMessageQueue.h"
 
@@ -36,12 +35,12 @@ enum class ofxOscMessageForm {
 ofxOscMessageForm ofxOscClassifyMessage(const char* data, std::size_t size);
 
 //! Reads a datagram: a message, or a bundle's messages in element order with nested bundles
-//! depth first (time tags are not waited for), each appended to messages with the memory it
-//! holds, from sender (an IPv4 address in host byte order, and a port). The bytes are walked
-//! once to check what oscpack 1.1.0 would trust (element sizes that wrap, zero-size elements,
-//! padding, type tags it does not know, blob sizes: blobs are never read), and the messages
-//! then built from oscpack's view of them; it never reads outside [data, data + size). An empty
-//! datagram is no packet. Any thread; the caller owns messages.
+//! depth first (time tags are not waited for), each staged in queue (built in place there, with
+//! the memory it holds, for the caller to queue or drop), from sender (an IPv4 address in host byte
+//! order, and a port). The bytes are walked once to check what oscpack 1.1.0 would trust (element
+//! sizes that wrap, zero-size elements, padding, type tags it does not know, blob sizes: blobs are
+//! never read), and the messages then built from oscpack's view of them; it never reads outside
+//! [data, data + size). An empty datagram is no packet. The queue's producer.
 ofxOscPacketOutcome ofxOscReadPacket(const char* data, std::size_t size,
                                      std::uint32_t senderAddress, int senderPort,
-                                     std::vector<ofxOscQueuedMessage>& messages);
+                                     ofxOscMessageQueue& queue);

@@ -113,7 +113,7 @@ void ofxOscReceiver::takePacket(const char* data, std::size_t size, const IpEndp
 
 void ofxOscReceiver::take(const char* data, std::size_t size, std::uint32_t address, int port,
                           bool holdWhatDoesNotFit) {
-    const ofxOscPacketOutcome outcome = ofxOscReadPacket(data, size, address, port, parsed);
+    const ofxOscPacketOutcome outcome = ofxOscReadPacket(data, size, address, port, queue);
     if (outcome.tooLarge) {
         ofReport(ofNotice::datagramTooLarge, std::to_string(ofxOscMaxPacketBytes), 1, reportScope);
     } else if (outcome.malformed) {
@@ -126,11 +126,9 @@ void ofxOscReceiver::take(const char* data, std::size_t size, std::uint32_t addr
 }
 
 bool ofxOscReceiver::queueRead(bool holdWhatDoesNotFit) {
-    if (parsed.empty()) return true;
-    const ofxOscRefusal refusal = queue.append(parsed);
-    if (parsed.empty() || holdWhatDoesNotFit) return parsed.empty();
-    const std::size_t dropped = parsed.size();
-    parsed.clear();
+    const ofxOscRefusal refusal = queue.queueStaged();
+    if (queue.staged() == 0 || holdWhatDoesNotFit) return queue.staged() == 0;
+    const std::size_t dropped = queue.dropStaged();
     droppedMessages += dropped;
     if (refusal == ofxOscRefusal::fullByBytes) {
         ofReport(ofNotice::queueFullByBytes, std::to_string(ofxOscMaxQueuedBytes >> 20), dropped,
@@ -182,6 +180,9 @@ void ofxOscReceiver::receiveUntilStopped() {
         // goes on without remote input. The thread ends here, so this is said once.
         ofReport(ofNotice::receiveEnded, ofTrimTrailingNewlines(failure.what()), 1, reportScope);
     }
+    // What it held for a full queue goes with it unread, as the queued messages go at
+    // shutdown: nothing staged outlives this thread, since another producer may follow it.
+    queue.dropStaged();
 }
 
 void ofxOscReceiver::countKernelDrops() {

@@ -75,11 +75,12 @@ public:
     void queueFrameMessage(ofxOscMessage&& message);
 
 private:
-    //! The receive path: reads the datagram into messages and queues them (queueRead), and says
-    //! what it dropped. The receive thread, or the one feeder of takePacket.
+    //! The receive path: stages the datagram's messages in the queue and queues them
+    //! (queueRead), and says what it dropped. The receive thread, or the one feeder of
+    //! takePacket.
     void take(const char* data, std::size_t size, std::uint32_t address, int port,
               bool holdWhatDoesNotFit);
-    //! Queues the messages read and not queued yet; those the full queue refuses are held for
+    //! Queues the messages staged and not queued yet; those the full queue refuses are held for
     //! later when holdWhatDoesNotFit, else dropped, counted and said. True when none is held.
     bool queueRead(bool holdWhatDoesNotFit);
     void receiveUntilStopped();
@@ -101,8 +102,6 @@ private:
     std::atomic<bool> listening{false};
     // Messages dropped, for getNumDroppedMessages: written by the one producer, read by any.
     std::atomic<std::size_t> droppedMessages{0};
-    // The receive path's: the messages read and not queued yet, in arrival order.
-    std::vector<ofxOscQueuedMessage> parsed;
     // The receive thread's: the kernel's drop count when last read.
     std::uint32_t kernelDropsSeen = 0;
     // The frame feed this receiver reports to, and the messages it has handed over for the

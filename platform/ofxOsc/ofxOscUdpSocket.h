@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 //! The receive buffer the socket asks for: a few seconds of a phone remote's stream, or a
@@ -45,20 +46,24 @@ public:
 
     //! Reads the waiting datagrams, up to batch of them and capacity bytes each, in one system
     //! call and without waiting; none when none is waiting or the read failed. The receive
-    //! thread.
+    //! thread: the one that first called receive or wait.
     const std::vector<Datagram>& receive(std::size_t capacity);
     //! Waits until a datagram is waiting, wake() has been called, or timeout has passed.
     //! Throws std::runtime_error("poll failed\n") when the wait itself fails. The receive
-    //! thread.
+    //! thread: the one that first called receive or wait.
     void wait(std::chrono::milliseconds timeout);
     //! Ends the current wait and every later one. Any thread.
     void wake();
     //! Datagrams the kernel has dropped since the socket was bound, for want of room in its
     //! receive buffer, counting on from 2^32 - 1 to 0; nothing where the kernel does not say.
-    //! The receive thread.
+    //! The receive thread, or any other while none receives (before it starts, once it ended).
     std::optional<std::uint32_t> kernelDrops() const;
 
 private:
+    // The thread of the first receive or wait: the buffer and the datagrams are its alone.
+    void checkReceiveThread(const char* contract);
+
+    std::thread::id receiveThread;
     std::vector<char> buffer;
     std::vector<Datagram> received;
     int socketFd = -1;

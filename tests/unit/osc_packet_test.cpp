@@ -18,23 +18,25 @@ class PacketPath : public ::testing::Test {
 protected:
     void feed(const std::string& bytes) {
         const GuardedBytes guarded(bytes);
-        const std::size_t before = read.size();
         const ofxOscPacketOutcome outcome =
             ofxOscReadPacket(guarded.data(), guarded.size(), senderAddress, senderPort, read);
         counted.tooLarge += outcome.tooLarge;
         counted.malformed += outcome.malformed;
         counted.unsupported += outcome.unsupported;
-        // Each message read comes with the memory it holds, as the queue will count it.
-        for (std::size_t i = before; i < read.size(); ++i) {
-            EXPECT_EQ(read[i].bytes, read[i].message.heldBytes());
-        }
+        ASSERT_EQ(read.queueStaged(), ofxOscRefusal::none);
     }
 
     //! Everything read so far, oldest first.
     std::vector<ofxOscMessage> drain() {
+        // Each message read comes with the memory it holds, as the queue counts it.
+        const std::size_t held = read.heldBytes();
+        std::size_t counted = 0;
         std::vector<ofxOscMessage> taken;
-        for (ofxOscQueuedMessage& one : read) taken.push_back(std::move(one.message));
-        read.clear();
+        for (ofxOscMessage m; read.takeOldest(&m); m = ofxOscMessage()) {
+            counted += m.heldBytes();
+            taken.push_back(m);
+        }
+        EXPECT_EQ(counted, held);
         return taken;
     }
 
@@ -56,7 +58,7 @@ protected:
     const IpEndpointName sender{127, 0, 0, 1, 54321};
     const std::uint32_t senderAddress = 0x7F000001;
     const int senderPort = 54321;
-    std::vector<ofxOscQueuedMessage> read;
+    ofxOscMessageQueue read;
     struct {
         std::size_t tooLarge = 0;
         std::size_t malformed = 0;
@@ -80,6 +82,35 @@ TEST_F(PacketPath, AMessageKeepsItsAddressArgumentsAndSender) {
     EXPECT_EQ(m.getArgType(2), OFXOSC_TYPE_FLOAT);
     EXPECT_EQ(m.getArgAsFloat(2), 0.25f);
     EXPECT_EQ(m.getArgAsString(3), "");
+}
+
+TEST_F(PacketPath, AMessageBuiltWhereAnotherWasTakenHoldsNothingOfIt) {
+    // Strings past a short string's inline storage, spilled arguments and bare ones, round and
+    // round the queue's storage: each message as read alone, holding what it says (drain
+    // checks the bytes).
+    const std::string spilled = std::string(9, 'i');
+    std::string ints;
+    for (int i = 0; i < 9; ++i) ints += i32(i);
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        switch (i % 3) {
+            case 0:
+                feed(message("/an/address/past/sso", "si", str(std::string(20, 'x')) + i32(i)));
+                break;
+            case 1:
+                feed(message("/s", spilled, ints));
+                break;
+            default:
+                feed(message("/i", "i", i32(i)));
+        }
+        const std::vector<ofxOscMessage> taken = drain();
+        ASSERT_EQ(taken.size(), 1u);
+        const ofxOscMessage& m = taken[0];
+        const int arguments[] = {2, 9, 1};
+        ASSERT_EQ(m.getNumArgs(), arguments[i % 3]);
+        EXPECT_EQ(m.getArgAsInt32(m.getNumArgs() - 1), i % 3 == 1 ? 8 : i);
+        EXPECT_EQ(m.getRemotePort(), 54321);
+    }
 }
 
 TEST_F(PacketPath, MessagesWithoutArgumentsAndEmptyBundlesAreWellFormed) {
@@ -176,7 +207,7 @@ TEST_F(PacketPath, APacketOver4096BytesIsDroppedAsTooLargeAndOneOf4096IsTaken) {
           bundle({largest, largest})}) {
         feed(tooLong);
     }
-    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(read.hasMessages());
     EXPECT_EQ(counted.tooLarge, 3u);
     EXPECT_EQ(counted.malformed, 0u);
     EXPECT_EQ(saidOf(bundle({largest, largest})),
@@ -192,7 +223,7 @@ TEST_F(PacketPath, AnEmptyPacketAddsNothing) {
         EXPECT_FALSE(outcome.malformed);
         EXPECT_FALSE(outcome.tooLarge);
     }
-    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(read.hasMessages());
 }
 
 }  // namespace

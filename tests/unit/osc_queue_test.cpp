@@ -5,11 +5,14 @@
 #include <malloc.h>
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ofxOscMessageQueue.h"
 #include "ofxOscReceiver.h"
+#include "ofxOscUdpSocket.h"
 #include "osc_packets.h"
 
 namespace {
@@ -36,6 +39,8 @@ void expectNumbered(const ofxOscMessage& m, int n) {
     EXPECT_EQ(m.getArgAsFloat(2), float(n) / 4);
     EXPECT_EQ(m.getRemoteIp(), expected.getRemoteIp());
     EXPECT_EQ(m.getRemotePort(), 1000 + n);
+    // Nothing of an earlier message built in the same storage is left in it.
+    EXPECT_EQ(m.heldBytes(), expected.heldBytes()) << "message " << n;
 }
 
 TEST(OscQueue, KeepsArrivalOrderWhileItsStorageWrapsGrowsAndIsGivenBack) {
@@ -208,6 +213,11 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
     EXPECT_EQ(m.getNumArgs(), 818);
     EXPECT_EQ(m.getArgAsInt32(817), 817);
     while (receiver.getNextMessage(&m)) m = ofxOscMessage();
+    m = ofxOscMessage();
+    // Taken, they hold nothing: the queue keeps no large message's memory for the next.
+    if (heapBefore > 0) {
+        EXPECT_LT(heapInUse() - heapBefore, ofxOscMaxQueuedBytes / 16);
+    }
     testing::internal::CaptureStderr();
     for (std::size_t i = 0; i < offered; ++i) {
         receiver.takePacket(datagram.data(), datagram.size(), sender);
@@ -217,6 +227,47 @@ TEST(OscQueue, AFloodOfLargeMessagesStaysUnderTheByteBoundAndADrainMakesRoomAgai
     if (heapBefore == 0) {
         GTEST_SKIP() << "the allocator says nothing of its heap (as under the sanitizers): the "
                         "check that the bytes counted are the bytes the heap holds was left out";
+    }
+}
+
+// The one-thread seams the headers state, checked in the test and sanitizer builds: the socket's
+// buffer is its receive thread's, the queue has one consumer, and what is staged is its
+// producer's until queued. A second thread at any of them ends the process with the contract.
+TEST(ReceivePathContract, ASecondThreadAtAOneThreadSeamEndsTheProcessWithTheContract) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto onAnotherThread = [](const std::function<void()>& call) {
+        std::thread(call).join();
+    };
+    const struct {
+        const char* seam;
+        std::function<void()> misuse;
+    } cases[] = {
+        {"ofxOscUdpSocket::wait: the receive thread",
+         [&] {
+             ofxOscUdpSocket socket(0);
+             socket.receive(64);
+             onAnotherThread([&] { socket.wait(std::chrono::milliseconds(0)); });
+         }},
+        {"ofxOscMessageQueue::takeOldest: the consumer's thread",
+         [&] {
+             ofxOscMessageQueue queue;
+             queue.append(numbered(1));
+             queue.hasMessages();
+             onAnotherThread([&] {
+                 ofxOscMessage m;
+                 queue.takeOldest(&m);
+             });
+         }},
+        {"ofxOscMessageQueue::queueStaged: the producer's thread",
+         [&] {
+             ofxOscMessageQueue queue;
+             queue.stage().message = numbered(1);
+             onAnotherThread([&] { queue.queueStaged(); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seam);
+        EXPECT_DEATH(c.misuse(), std::string("contract broken: ") + c.seam);
     }
 }
 
