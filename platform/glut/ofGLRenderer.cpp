@@ -261,14 +261,16 @@ void ofGLRenderer::flush() {
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         if (pendingAntialiased) glPopAttrib();
-        if (pendingAntialiased && mode != BatchMode::triangles) {
-            smoothedSinceFlush += positions.size();
-            // Mesa holds what it has binned for every smoothed segment, a few hundred bytes, until
-            // it rasterises them, at the swap unless asked sooner: 20 segments a trail point.
-            // Asking every so often keeps that to a bound however long the trail.
-            if (smoothedSinceFlush >= smoothedFlushVertices) {
+        if (mode != BatchMode::triangles) {
+            linesSinceFlush += positions.size();
+            // Mesa holds what it has binned for every segment, a few hundred bytes when smoothed,
+            // until it rasterises them, at the swap unless asked sooner: 20 segments a trail
+            // point. Asking every so often keeps that to a bound however long the trail. The
+            // curve's first frame is not smoothed yet, and the memory Mesa takes for it stays
+            // with the process, so plain lines count too.
+            if (linesSinceFlush >= linesFlushVertices) {
                 glFlush();
-                smoothedSinceFlush = 0;
+                linesSinceFlush = 0;
             }
         }
     }
@@ -296,5 +298,5 @@ void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFl
 
 void ofGLRenderer::endFrame() {
     flush();
-    smoothedSinceFlush = 0;
+    linesSinceFlush = 0;
 }
