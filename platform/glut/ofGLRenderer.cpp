@@ -265,9 +265,10 @@ void ofGLRenderer::flush() {
             linesSinceFlush += positions.size();
             // Mesa holds what it has binned for every segment, a few hundred bytes when smoothed,
             // until it rasterises them, at the swap unless asked sooner: 20 segments a trail
-            // point. Asking every so often keeps that to a bound however long the trail. The
-            // curve's first frame is not smoothed yet, and the memory Mesa takes for it stays
-            // with the process, so plain lines count too.
+            // point. Asking after every batch's worth keeps what the process holds for that to
+            // about 12 MiB however long the trail (every fourth batch's worth left two to four
+            // times that, and drew no faster). The curve's first frame is not smoothed yet, and
+            // what Mesa takes for it stays with the process, so plain lines count too.
             if (linesSinceFlush >= linesFlushVertices) {
                 glFlush();
                 linesSinceFlush = 0;

@@ -63,7 +63,7 @@ private:
     static constexpr std::size_t batchCapacity = 3 * 2048;
 
     //! Line vertices the driver is given before it is asked to draw what it holds.
-    static constexpr std::size_t linesFlushVertices = 4 * batchCapacity;
+    static constexpr std::size_t linesFlushVertices = batchCapacity;
 
     BatchMode pendingMode = BatchMode::none;
     bool pendingAntialiased = false;
