@@ -584,17 +584,26 @@ void peerRows(const xsession::XvfbSession& xvfb,
 #endif
 }
 
-// The resident memory of ours drawing each memory scene, and what a trail point adds to it.
+// The resident memory of ours drawing each memory scene, the median of a few runs, and what a
+// trail point adds to it. Past 60000 points what the driver holds for a frame has reached its
+// bound, so that the second row is what the program keeps for each point; the first also holds
+// that bound, spread over the points.
 void memoryRows(const xsession::XvfbSession& xvfb) {
+    const int runs = 3;
     std::vector<double> resident;
     for (int s = 0; s < memorySceneCount; ++s) {
-        const std::string output = runChild(xvfb, ownRun("memory", s));
-        const std::size_t at = output.find("rss_bytes ");
-        resident.push_back(at == std::string::npos ? -1 : std::atof(output.c_str() + at + 10));
+        std::vector<double> each;
+        for (int run = 0; run < runs; ++run) {
+            const std::string output = runChild(xvfb, ownRun("memory", s));
+            const std::size_t at = output.find("rss_bytes ");
+            if (at != std::string::npos) each.push_back(std::atof(output.c_str() + at + 10));
+        }
+        resident.push_back(each.empty() ? -1 : median(each));
         std::printf("memory %-28s %8.1f MiB\n", memoryScenes[s].name, resident.back() / 1048576);
     }
+    const std::string goal = "<= 400 B";
     if (resident[0] <= 0 || resident[1] <= 0 || resident[2] <= 0) {
-        benchsummary::row("memory per trail point", "failed", "-", "-", "report", "-");
+        benchsummary::row("memory per trail point", "failed", "-", "-", goal, "no");
         return;
     }
     const double points1 = memoryScenes[1].trail;
@@ -603,10 +612,11 @@ void memoryRows(const xsession::XvfbSession& xvfb) {
                       benchsummary::figure((resident[1] - resident[0]) / points1, "B"),
                       "RSS " + benchsummary::figure(resident[1] / 1048576, "MiB"), "-", "report",
                       "-");
+    const double perPoint = (resident[2] - resident[1]) / (points2 - points1);
     benchsummary::row("memory per trail point, 60000 to 100000",
-                      benchsummary::figure((resident[2] - resident[1]) / (points2 - points1), "B"),
-                      "RSS " + benchsummary::figure(resident[2] / 1048576, "MiB"), "-", "report",
-                      "-");
+                      benchsummary::figure(perPoint, "B"),
+                      "RSS " + benchsummary::figure(resident[2] / 1048576, "MiB"), "-", goal,
+                      benchsummary::yesNo(perPoint <= 400));
 }
 
 int drive(int rounds) {

@@ -261,14 +261,17 @@ void ofGLRenderer::flush() {
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         if (pendingAntialiased) glPopAttrib();
-        if (pendingAntialiased && mode != BatchMode::triangles) {
-            smoothedSinceFlush += positions.size();
-            // Mesa holds what it has binned for every smoothed segment, a few hundred bytes, until
-            // it rasterises them, at the swap unless asked sooner: 20 segments a trail point.
-            // Asking every so often keeps that to a bound however long the trail.
-            if (smoothedSinceFlush >= smoothedFlushVertices) {
+        if (mode != BatchMode::triangles) {
+            linesSinceFlush += positions.size();
+            // Mesa holds what it has binned for every segment, a few hundred bytes when smoothed,
+            // until it rasterises them, at the swap unless asked sooner: 20 segments a trail
+            // point. Asking after every batch's worth keeps what the process holds for that to
+            // about 12 MiB however long the trail (every fourth batch's worth left two to four
+            // times that, and drew no faster). The curve's first frame is not smoothed yet, and
+            // what Mesa takes for it stays with the process, so plain lines count too.
+            if (linesSinceFlush >= linesFlushVertices) {
                 glFlush();
-                smoothedSinceFlush = 0;
+                linesSinceFlush = 0;
             }
         }
     }
@@ -296,5 +299,5 @@ void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFl
 
 void ofGLRenderer::endFrame() {
     flush();
-    smoothedSinceFlush = 0;
+    linesSinceFlush = 0;
 }

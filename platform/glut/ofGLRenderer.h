@@ -62,8 +62,8 @@ private:
     //! A multiple of 3, so that full batches of triangles end on a whole triangle.
     static constexpr std::size_t batchCapacity = 3 * 2048;
 
-    //! Smoothed line vertices the driver is given before it is asked to draw what it holds.
-    static constexpr std::size_t smoothedFlushVertices = 4 * batchCapacity;
+    //! Line vertices the driver is given before it is asked to draw what it holds.
+    static constexpr std::size_t linesFlushVertices = batchCapacity;
 
     BatchMode pendingMode = BatchMode::none;
     bool pendingAntialiased = false;
@@ -75,8 +75,8 @@ private:
     std::vector<int> runCounts;
     // Where the run being appended starts in the batch.
     std::size_t runStart = 0;
-    // Smoothed line vertices handed to the driver since it last drew.
-    std::size_t smoothedSinceFlush = 0;
+    // Line vertices handed to the driver since it last drew.
+    std::size_t linesSinceFlush = 0;
     // The corners of one primitive's triangles, before they take its colour.
     std::vector<ofPoint> triangles;
     std::unique_ptr<Tessellator> tessellator;

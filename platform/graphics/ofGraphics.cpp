@@ -1,10 +1,14 @@
 #include "ofGraphics.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 const int circleResolution = 22;
 const int curveResolution = 20;
+// An open curve reaches the backend in strips of this many spans, so that what the shape keeps
+// stays of one size however long the trail; filled and closed shapes need their whole outline.
+const std::size_t spansPerPiece = 256;
 
 struct GraphicsState {
     ofFloatColor colour{1, 1, 1, 1};
@@ -14,6 +18,10 @@ struct GraphicsState {
     int openSections = 0;
     std::vector<ofPoint> shapeVertices;
     std::vector<ofPoint> curveControlPoints;
+    // The curve's spans whose samples are in shapeVertices already; the rest are sampled when
+    // the shape ends, or when a plain vertex has to follow them.
+    std::size_t sampledSpans = 0;
+    std::vector<ofPoint> curvePiece;
     // Kept between calls so that a circle allocates nothing once the first one is drawn.
     std::vector<ofPoint> circleVertices;
 };
@@ -42,6 +50,30 @@ void draw(ofPrimitiveType type, const std::vector<ofPoint>& vertices) {
     ofGetCurrentRenderer().drawPrimitive(type, vertices.data(), vertices.size(), state().colour,
                                          state().openSections > 0);
 }
+
+// Span j runs between control points j + 1 and j + 2; the fourth point completes the first.
+std::size_t completedSpans() {
+    const std::size_t n = state().curveControlPoints.size();
+    return n < 4 ? 0 : n - 3;
+}
+
+void sampleSpans(std::size_t from, std::size_t to, std::vector<ofPoint>& out) {
+    const std::vector<ofPoint>& c = state().curveControlPoints;
+    for (std::size_t j = from; j < to; ++j) {
+        ofAppendCatmullRomSpan(c[j], c[j + 1], c[j + 2], c[j + 3], curveResolution, out);
+    }
+}
+
+void drawCurveInPieces(std::size_t spans) {
+    std::vector<ofPoint>& piece = state().curvePiece;
+    piece.clear();
+    for (std::size_t first = 0; first < spans; first += spansPerPiece) {
+        // Each piece starts on the vertex the one before ended on: together they are the strip.
+        if (!piece.empty()) piece.erase(piece.begin(), piece.end() - 1);
+        sampleSpans(first, std::min(spans, first + spansPerPiece), piece);
+        draw(ofPrimitiveType::lineStrip, piece);
+    }
+}
 }  // namespace
 
 void ofSetupGraphicDefaults() { state() = GraphicsState(); }
@@ -67,30 +99,33 @@ void ofEnableSmoothing() { state().smoothing = true; }
 void ofBeginShape() {
     state().shapeVertices.clear();
     state().curveControlPoints.clear();
+    state().sampledSpans = 0;
     if (smoothingOutlines()) openSection();
 }
 
-void ofCurveVertex(float x, float y) {
-    std::vector<ofPoint>& controls = state().curveControlPoints;
-    controls.emplace_back(x, y, 0.0f);
-    const std::size_t n = controls.size();
-    if (n < 4) return;
-    ofAppendCatmullRomSpan(controls[n - 4], controls[n - 3], controls[n - 2], controls[n - 1],
-                           curveResolution, state().shapeVertices);
-}
+void ofCurveVertex(float x, float y) { state().curveControlPoints.emplace_back(x, y, 0.0f); }
 
-void ofVertex(float x, float y) { state().shapeVertices.emplace_back(x, y, 0.0f); }
+void ofVertex(float x, float y) {
+    GraphicsState& graphics = state();
+    sampleSpans(graphics.sampledSpans, completedSpans(), graphics.shapeVertices);
+    graphics.sampledSpans = completedSpans();
+    graphics.shapeVertices.emplace_back(x, y, 0.0f);
+}
 
 void ofEndShape(bool close) {
     GraphicsState& graphics = state();
-    if (!graphics.shapeVertices.empty()) {
-        const ofPrimitiveType type = graphics.fill ? ofPrimitiveType::filledPolygon
-                                     : close       ? ofPrimitiveType::lineLoop
-                                                   : ofPrimitiveType::lineStrip;
-        draw(type, graphics.shapeVertices);
+    const ofPrimitiveType type = graphics.fill ? ofPrimitiveType::filledPolygon
+                                 : close       ? ofPrimitiveType::lineLoop
+                                               : ofPrimitiveType::lineStrip;
+    if (type == ofPrimitiveType::lineStrip && graphics.shapeVertices.empty()) {
+        drawCurveInPieces(completedSpans());
+    } else {
+        sampleSpans(graphics.sampledSpans, completedSpans(), graphics.shapeVertices);
+        if (!graphics.shapeVertices.empty()) draw(type, graphics.shapeVertices);
     }
     graphics.shapeVertices.clear();
     graphics.curveControlPoints.clear();
+    graphics.sampledSpans = 0;
     if (smoothingOutlines()) closeSection();
 }
 

@@ -36,11 +36,13 @@ void ofEnableSmoothing();
 
 //! Starts a new, empty shape; opens an antialiasing section when smoothing is on and fill off.
 void ofBeginShape();
-//! Adds a Catmull-Rom control point; from the fourth on, samples the span it completes.
+//! Adds a Catmull-Rom control point; from the fourth on, the span it completes joins the shape.
 void ofCurveVertex(float x, float y);
 //! Adds one vertex to the shape.
 void ofVertex(float x, float y);
 //! Draws the shape (outline: a line strip, or a loop if close; fill: a polygon) and discards it.
+//! An open outline of curve vertices alone is handed over as consecutive strips of at most 256
+//! spans, each starting on the vertex the one before ended on.
 void ofEndShape(bool close = false);
 
 //! A regular polygon of the circle resolution inscribed in the circle, drawn at once.

@@ -18,6 +18,7 @@
 
 #include "ofBitmapFont.h"
 #include "ofGLRenderer.h"
+#include "ofGraphics.h"
 #include "ofGraphicsMath.h"
 #include "ofScreenSetup.h"
 #include "xsession.h"
@@ -283,6 +284,14 @@ std::vector<ofPoint> zigzagWithShortSegments(float length) {
     return strip;
 }
 
+int differingPixels(const Screenshot& a, const Screenshot& b) {
+    int differing = 0;
+    for (int py = 0; py < screenHeight; ++py) {
+        for (int px = 0; px < screenWidth; ++px) differing += !(a.at(px, py) == b.at(px, py));
+    }
+    return differing;
+}
+
 void drawWhole(const WholeDrawing& drawing) {
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
     if (drawing.antialiased) {
@@ -348,15 +357,45 @@ TEST(GLBackendOnScreen, PiecesAndUnseenSegmentsLeftOutPaintWhatTheWholeStripOrFa
                                        drawing.antialiased);
             }
         });
-        int differing = 0;
-        for (int py = 0; py < screenHeight; ++py) {
-            for (int px = 0; px < screenWidth; ++px)
-                differing += !(ours.at(px, py) == whole.at(px, py));
-        }
-        EXPECT_EQ(differing, 0) << drawing.name;
+        EXPECT_EQ(differingPixels(ours, whole), 0) << drawing.name;
         EXPECT_GT(whole.count(clear, 0, 0, screenWidth, screenHeight), 0) << drawing.name;
         EXPECT_LT(whole.count(clear, 0, 0, screenWidth, screenHeight), screenWidth * screenHeight)
             << drawing.name << " drew nothing";
+    }
+}
+
+// The drawing calls hand a long open curve over in strips of whole spans: on screen, through the
+// backend, they paint what the curve's whole strip paints, smoothed or not.
+TEST(GLBackendOnScreen, ALongCurveThroughTheDrawingCallsPaintsWhatItsWholeStripPaints) {
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<float> x(20, 1000), y(20, 740);
+    std::vector<ofPoint> controls, samples;
+    for (int i = 0; i < 2000; ++i) controls.emplace_back(x(generator), y(generator), 0.0f);
+    for (std::size_t i = 3; i < controls.size(); ++i) {
+        ofAppendCatmullRomSpan(controls[i - 3], controls[i - 2], controls[i - 1], controls[i], 20,
+                               samples);
+    }
+    const Rgb clear{255, 100, 0};
+    for (const bool smoothed : {true, false}) {
+        SCOPED_TRACE(smoothed ? "smoothed" : "not smoothed");
+        const WholeDrawing drawing{"", ofPrimitiveType::lineStrip, samples, fromBytes(240, 0, 0),
+                                   smoothed};
+        const Screenshot whole =
+            Painter::get().paint(clear, [&](ofGLRenderer&) { drawWhole(drawing); });
+        const Screenshot ours = Painter::get().paint(clear, [&](ofGLRenderer& renderer) {
+            ofSetCurrentRenderer(&renderer);
+            ofSetupGraphicDefaults();
+            ofSetColor(240, 0, 0);
+            ofNoFill();
+            if (smoothed) ofEnableSmoothing();
+            ofBeginShape();
+            for (const ofPoint& p : controls) ofCurveVertex(p.x, p.y);
+            ofEndShape(false);
+            ofSetCurrentRenderer(nullptr);
+        });
+        EXPECT_EQ(differingPixels(ours, whole), 0);
+        EXPECT_LT(whole.count(clear, 0, 0, screenWidth, screenHeight), screenWidth * screenHeight)
+            << "drew nothing";
     }
 }
 

@@ -199,6 +199,78 @@ TEST_F(Graphics, CurveVerticesMakeTwentyPerPointBeyondTheThird) {
     }
 }
 
+// A long shape's outcome: an open curve comes in strips of whole spans that join end to start,
+// and together are the strip the whole curve makes; a closed or filled one, and one with a plain
+// vertex among its curve vertices, comes whole.
+TEST_F(Graphics, LongCurvesComeInJoinedStripsOfWholeSpansUnlessClosedFilledOrMixed) {
+    const int points = 1000;
+    std::vector<ofPoint> controls;
+    for (int i = 0; i < points; ++i) {
+        controls.emplace_back(float(37 * i % 1013) + 0.25f, float(i * i % 761) + 0.5f, 0.0f);
+    }
+    // What the shape draws, sampled all at once; a plain vertex at (-1, -1) after control 500.
+    std::vector<ofPoint> whole, mixed;
+    for (int j = 0; j + 3 < points; ++j) {
+        ofAppendCatmullRomSpan(controls[j], controls[j + 1], controls[j + 2], controls[j + 3], 20,
+                               whole);
+        ofAppendCatmullRomSpan(controls[j], controls[j + 1], controls[j + 2], controls[j + 3], 20,
+                               mixed);
+        if (j + 3 == 500) mixed.emplace_back(-1.0f, -1.0f, 0.0f);
+    }
+    const struct {
+        const char* name;
+        bool fill;
+        bool close;
+        bool plainVertex;
+        ofPrimitiveType type;
+        std::size_t primitives;
+        std::size_t mostVertices;
+    } cases[] = {
+        // 997 spans of 20 samples: three strips of 256 spans and one of 229.
+        {"open", false, false, false, ofPrimitiveType::lineStrip, 4, 256 * 20 + 1},
+        {"closed", false, true, false, ofPrimitiveType::lineLoop, 1, 997 * 20},
+        {"filled", true, false, false, ofPrimitiveType::filledPolygon, 1, 997 * 20},
+        {"open with a plain vertex", false, false, true, ofPrimitiveType::lineStrip, 1,
+         997 * 20 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.primitives.clear();
+        if (c.fill)
+            ofFill();
+        else
+            ofNoFill();
+        ofBeginShape();
+        for (int i = 0; i < points; ++i) {
+            ofCurveVertex(controls[i].x, controls[i].y);
+            if (c.plainVertex && i == 500) ofVertex(-1, -1);
+        }
+        ofEndShape(c.close);
+        ASSERT_EQ(recorder.primitives.size(), c.primitives);
+        std::vector<ofPoint> joined;
+        for (const auto& primitive : recorder.primitives) {
+            EXPECT_EQ(primitive.type, c.type);
+            EXPECT_LE(primitive.vertices.size(), c.mostVertices);
+            auto from = primitive.vertices.begin();
+            if (!joined.empty()) {
+                // Each strip starts on the very vertex the one before ended on.
+                EXPECT_TRUE(sameBits(from->x, joined.back().x) &&
+                            sameBits(from->y, joined.back().y));
+                ++from;
+            }
+            joined.insert(joined.end(), from, primitive.vertices.end());
+        }
+        const std::vector<ofPoint>& expected = c.plainVertex ? mixed : whole;
+        ASSERT_EQ(joined.size(), expected.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < joined.size(); ++i) {
+            differing +=
+                !sameBits(joined[i].x, expected[i].x) || !sameBits(joined[i].y, expected[i].y);
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // --- Shapes, fill and antialiasing sections --------------------------------------------------
 
 TEST_F(Graphics, EndShapeDrawsByFillModeAndNothingWhenEmpty) {
