@@ -174,7 +174,9 @@ TEST_P(UnderWindowManager, EveryStartCoversTheScreenIsNamedAndTakesTuioAtTheCent
     int misplaced = 0;
     for (int start = 1; start <= starts; ++start) {
         SCOPED_TRACE("start " + std::to_string(start) + " under " + GetParam().name);
-        ProgramRun program(session);
+        // At a display's rate: unthrottled, a thousand frames a second wander the discs of the
+        // first bursts off the spot while the last ones are still being sent.
+        ProgramRun program(session, {EMBERTRAIL_BINARY, "--fps", "60"});
         const std::string window = windowOf(program);
         ASSERT_FALSE(window.empty()) << "no window: " << program.standardError();
 
