@@ -20,6 +20,7 @@
 
 #include "osc_packets.h"
 #include "probe.h"
+#include "statistics.h"
 #include "summary.h"
 #include "xsession.h"
 
@@ -34,10 +35,7 @@ const double floodSeconds = 8;
 const double streamSeconds = 5;
 const int accelerometerRounds = 3;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using statistics::median;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();

@@ -2,7 +2,6 @@
 // its screen saved as PNGs. The pictures are read back and compared with what the program said
 // it was given. Then starts that fail, and what the run says of them.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +11,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "osc_udp.h"
+#include "png_picture.h"
 #include "shell_run.h"
 
 namespace {
@@ -33,16 +34,8 @@ struct Picture {
 };
 
 Picture readPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Picture picture;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return picture;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return picture;
+    pngpicture::Picture read = pngpicture::read(path);
+    return {read.width, read.height, std::move(read.rgb)};
 }
 
 struct Point {
