@@ -57,6 +57,8 @@ struct Scene {
     int trail;
     float q;
     bool particles;
+    // Points the trail gains every frame until it is whole; 0: whole from the first frame.
+    int grownPerFrame = 0;
 };
 
 const Scene scenes[] = {
@@ -77,6 +79,12 @@ const Scene memoryScenes[] = {
     {"600 particles", 0, 0, true},
     {"600 + 60000 trail, q=0", 60000, 0, true},
     {"600 + 100000 trail, q=0", 100000, 0, true},
+    // As a soak lays it down: one slow stroke across the screen, its points a fraction of a
+    // pixel apart and wandering from the frame they join, grown over many frames so that the
+    // driver meets every length of it; with a tilt its circles are drawn too. 2000 points a
+    // frame stand for half a minute of a 60 Hz cursor.
+    {"600 + 60000 grown, q=0", 60000, 0, true, 2000},
+    {"600 + 60000 grown, q=0.05", 60000, 0.05f, true, 2000},
 };
 const int memorySceneCount = int(sizeof memoryScenes / sizeof memoryScenes[0]);
 // Frames a memory run draws before it says its resident memory.
@@ -87,6 +95,16 @@ const int subPixelScene = 5;
 // The scenes timed against the SDL2 peer too; the first is also the picture pair.
 const int peerScenes[] = {2, 3};
 const int sceneCount = int(sizeof scenes / sizeof scenes[0]);
+
+// The points of a soak's stroke, the remote's line gesture on a 1024 x 768 screen.
+std::vector<ofPoint> strokeOf(int count) {
+    std::vector<ofPoint> trail;
+    for (int i = 0; i < count; ++i) {
+        const float along = float(i) / float(std::max(1, count - 1));
+        trail.emplace_back(1024 * (0.2f + 0.6f * along), 768 * (0.7f - 0.4f * along), 0.0f);
+    }
+    return trail;
+}
 
 std::vector<ofPoint> trailOf(int count) {
     std::vector<ofPoint> trail;
@@ -218,9 +236,11 @@ enum class Run { frames, stages, picture, memory };
 class SceneApp : public testApp {
 public:
     SceneApp(const Scene& scene, Run run)
-        : scenePoints(trailOf(scene.trail)),
+        : scenePoints(scene.grownPerFrame > 0 ? strokeOf(scene.trail) : trailOf(scene.trail)),
           sceneParticles(particlesOf(scene.particles)),
           sceneQ(scene.q),
+          grownPerFrame(std::size_t(scene.grownPerFrame)),
+          shownPoints(scene.grownPerFrame > 0 ? 0 : scenePoints.size()),
           run(run) {}
 
     void setup() override {
@@ -236,7 +256,7 @@ public:
         if (run == Run::picture) {
             if (framesDrawn++ == frameclock::pictureFrames) frameclock::holdPicture();
         } else if (run == Run::memory) {
-            if (framesDrawn++ == memoryFrames) {
+            if (shownPoints == scenePoints.size() && framesDrawn++ == memoryFrames) {
                 std::printf("rss_bytes %ld\n", residentBytes());
                 std::fflush(stdout);
                 std::exit(0);
@@ -246,7 +266,15 @@ public:
             reportAndExit(clock);
         }
         if (run == Run::stages) stages.updateStarts();
-        pts = scenePoints;
+        if (grownPerFrame > 0) {
+            // The points laid down go on wandering, as a soak's do, and the next ones join them.
+            const std::size_t grown = std::min(scenePoints.size(), shownPoints + grownPerFrame);
+            pts.insert(pts.end(), scenePoints.begin() + std::ptrdiff_t(shownPoints),
+                       scenePoints.begin() + std::ptrdiff_t(grown));
+            shownPoints = grown;
+        } else {
+            pts = scenePoints;
+        }
         particles = sceneParticles;
         q = sceneQ;
         w = 0;
@@ -263,6 +291,8 @@ private:
     std::vector<ofPoint> scenePoints;
     std::vector<particle> sceneParticles;
     float sceneQ;
+    std::size_t grownPerFrame;
+    std::size_t shownPoints;
     Run run;
     int framesDrawn = 0;
     FrameClock clock;
@@ -587,7 +617,8 @@ void peerRows(const xsession::XvfbSession& xvfb,
 // The resident memory of ours drawing each memory scene, the median of a few runs, and what a
 // trail point adds to it. Past 60000 points what the driver holds for a frame has reached its
 // bound, so that the second row is what the program keeps for each point; the first also holds
-// that bound, spread over the points.
+// that bound, spread over the points. The grown rows are the soak's: what the driver kept for
+// the longest backlog of flushes it met, spread over the points.
 void memoryRows(const xsession::XvfbSession& xvfb) {
     const int runs = 3;
     std::vector<double> resident;
@@ -617,6 +648,19 @@ void memoryRows(const xsession::XvfbSession& xvfb) {
                       benchsummary::figure(perPoint, "B"),
                       "RSS " + benchsummary::figure(resident[2] / 1048576, "MiB"), "-", goal,
                       benchsummary::yesNo(perPoint <= 400));
+    // What a trail grown over frames, as a soak grows it, keeps for each point.
+    for (int grown : {3, 4}) {
+        const std::string tilt = memoryScenes[grown].q > 0 ? "tilted" : "untilted";
+        const std::string name = "memory per trail point, 60000 grown over none, " + tilt;
+        if (resident[grown] <= 0) {
+            benchsummary::row(name, "failed", "-", "-", goal, "no");
+            continue;
+        }
+        const double grownPerPoint = (resident[grown] - resident[0]) / memoryScenes[grown].trail;
+        benchsummary::row(name, benchsummary::figure(grownPerPoint, "B"),
+                          "RSS " + benchsummary::figure(resident[grown] / 1048576, "MiB"), "-",
+                          goal, benchsummary::yesNo(grownPerPoint <= 400));
+    }
 }
 
 int drive(int rounds) {

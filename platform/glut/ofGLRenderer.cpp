@@ -261,18 +261,17 @@ void ofGLRenderer::flush() {
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         if (pendingAntialiased) glPopAttrib();
-        if (mode != BatchMode::triangles) {
-            linesSinceFlush += positions.size();
-            // Mesa holds what it has binned for every segment, a few hundred bytes when smoothed,
-            // until it rasterises them, at the swap unless asked sooner: 20 segments a trail
-            // point. Asking after every batch's worth keeps what the process holds for that to
-            // about 12 MiB however long the trail (every fourth batch's worth left two to four
-            // times that, and drew no faster). The curve's first frame is not smoothed yet, and
-            // what Mesa takes for it stays with the process, so plain lines count too.
-            if (linesSinceFlush >= linesFlushVertices) {
-                glFlush();
-                linesSinceFlush = 0;
-            }
+        // Mesa holds what it has binned for every primitive until it rasterises it, at the swap
+        // unless asked sooner: a few hundred bytes a smoothed segment, and a trail point has 20
+        // segments and, once tilted, 22 triangles. Asking after every two batches' worth bounds
+        // that however long the trail: after every batch's worth drew a tilted 20000-point
+        // trail a sixth slower, after every fourth kept 10 MiB more. The curve's first frame is
+        // not smoothed yet, and what Mesa takes for it stays with the process, so plain lines
+        // count too.
+        verticesSinceFlush += positions.size();
+        if (verticesSinceFlush >= flushVertices) {
+            handOverBatches();
+            verticesSinceFlush = 0;
         }
     }
     positions.clear();
@@ -280,6 +279,20 @@ void ofGLRenderer::flush() {
     runFirsts.clear();
     runCounts.clear();
     runStart = 0;
+}
+
+void ofGLRenderer::handOverBatches() {
+    // Mesa's rasterising threads draw each flush while the next is binned. A long trail's
+    // flushes outrun them, and every flush waiting keeps its bins, about 3 MiB, which the process
+    // then holds for good: a soak's trail grew it by 2 kB a point. Waiting for the previous
+    // flush keeps one drawing while the next is binned, and no more.
+    GLsync previous = static_cast<GLsync>(previousFlush);
+    if (previous) {
+        glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(previous);
+    }
+    previousFlush = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
 }
 
 void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFloatColor& colour) {
@@ -299,5 +312,8 @@ void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFl
 
 void ofGLRenderer::endFrame() {
     flush();
-    linesSinceFlush = 0;
+    verticesSinceFlush = 0;
+    // The swap finishes the frame; a fence is kept for the frame it was made in only.
+    if (previousFlush) glDeleteSync(static_cast<GLsync>(previousFlush));
+    previousFlush = nullptr;
 }

@@ -41,6 +41,8 @@ private:
 
     //! Sends the pending batch to OpenGL and empties it.
     void flush();
+    //! Asks the driver to draw what it holds, once it has drawn what it was last asked to.
+    void handOverBatches();
     //! Makes the pending batch one of mode and antialiasing, drawing a different one first.
     void joinBatch(BatchMode mode, bool antialiased);
     //! Appends a strip or loop to the pending batch, in pieces where it does not fit.
@@ -62,8 +64,8 @@ private:
     //! A multiple of 3, so that full batches of triangles end on a whole triangle.
     static constexpr std::size_t batchCapacity = 3 * 2048;
 
-    //! Line vertices the driver is given before it is asked to draw what it holds.
-    static constexpr std::size_t linesFlushVertices = batchCapacity;
+    //! Vertices the driver is given before it is asked to draw what it holds.
+    static constexpr std::size_t flushVertices = 2 * batchCapacity;
 
     BatchMode pendingMode = BatchMode::none;
     bool pendingAntialiased = false;
@@ -75,8 +77,10 @@ private:
     std::vector<int> runCounts;
     // Where the run being appended starts in the batch.
     std::size_t runStart = 0;
-    // Line vertices handed to the driver since it last drew.
-    std::size_t linesSinceFlush = 0;
+    // Vertices handed to the driver since it was last asked to draw.
+    std::size_t verticesSinceFlush = 0;
+    // The fence of the batches last handed over this frame (a GLsync), or null.
+    void* previousFlush = nullptr;
     // The corners of one primitive's triangles, before they take its colour.
     std::vector<ofPoint> triangles;
     std::unique_ptr<Tessellator> tessellator;
