@@ -74,13 +74,13 @@ ofxOscRefusal ofxOscMessageQueue::append(ofxOscMessage&& message) {
 
 bool ofxOscMessageQueue::hasMessages() {
     const std::lock_guard<std::mutex> held(mutex);
-    checkConsumer("ofxOscMessageQueue::hasMessages: the consumer's thread");
+    consumer.check("ofxOscMessageQueue::hasMessages: the consumer's thread");
     return oldest != queuedEnd;
 }
 
 std::size_t ofxOscMessageQueue::size() {
     const std::lock_guard<std::mutex> held(mutex);
-    checkConsumer("ofxOscMessageQueue::size: the consumer's thread");
+    consumer.check("ofxOscMessageQueue::size: the consumer's thread");
     return queuedEnd - oldest;
 }
 
@@ -91,7 +91,7 @@ std::size_t ofxOscMessageQueue::heldBytes() {
 
 bool ofxOscMessageQueue::takeOldest(ofxOscMessage* target) {
     const std::lock_guard<std::mutex> held(mutex);
-    checkConsumer("ofxOscMessageQueue::takeOldest: the consumer's thread");
+    consumer.check("ofxOscMessageQueue::takeOldest: the consumer's thread");
     if (oldest == queuedEnd) return false;
     ofxOscQueuedMessage& taken = slot(oldest++);
     queuedBytes -= taken.bytes;
@@ -104,14 +104,6 @@ void ofxOscMessageQueue::clear() {
     const std::lock_guard<std::mutex> held(mutex);
     for (; oldest < queuedEnd; ++oldest) slot(oldest).message = ofxOscMessage();
     queuedBytes = 0;
-}
-
-void ofxOscMessageQueue::checkConsumer(const char* contract) {
-#ifdef OF_CHECK_CONTRACTS
-    if (consumer == std::thread::id()) consumer = std::this_thread::get_id();
-#endif
-    ofContract(consumer == std::this_thread::get_id(), contract);
-    (void)contract;
 }
 
 void ofxOscMessageQueue::checkProducer(const char* contract) const {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "ofContract.h"
 #include "ofxOscMessage.h"
 
 //! The most messages the queue holds: some eight seconds of a tracker's stream (60 bundles a
@@ -82,8 +83,6 @@ private:
     ofxOscQueuedMessage& slot(std::size_t position) { return slots[position & (slots.size() - 1)]; }
     // Under the lock: the ring twice as large, its messages where their positions fall in it.
     void grow();
-    // Under the lock: the one consumer, the thread of its first call.
-    void checkConsumer(const char* contract);
     // The producer's calls: while anything is staged, the thread that staged it. The producer
     // itself may change (bytes fed by hand, then a receive thread), never with messages staged.
     void checkProducer(const char* contract) const;
@@ -96,7 +95,8 @@ private:
     std::size_t oldest = 0;
     std::size_t queuedEnd = 0;
     std::size_t queuedBytes = 0;
-    std::thread::id consumer;
+    // Under the lock: the one consumer, the thread of its first call.
+    ofContractThread consumer;
     // The producer's own: what it staged, and oldest as it last saw it under the lock; the
     // slots from there to stagedEnd are not free, and every one before it is. On a cache line
     // apart from the mutex, which the consumer takes for every message: the producer reads

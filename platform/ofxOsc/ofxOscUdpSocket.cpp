@@ -78,16 +78,8 @@ ofxOscUdpSocket::~ofxOscUdpSocket() {
     close(wakeWrite);
 }
 
-void ofxOscUdpSocket::checkReceiveThread(const char* contract) {
-#ifdef OF_CHECK_CONTRACTS
-    if (receiveThread == std::thread::id()) receiveThread = std::this_thread::get_id();
-#endif
-    ofContract(receiveThread == std::this_thread::get_id(), contract);
-    (void)contract;
-}
-
 const std::vector<ofxOscUdpSocket::Datagram>& ofxOscUdpSocket::receive(std::size_t capacity) {
-    checkReceiveThread("ofxOscUdpSocket::receive: the receive thread");
+    receiveThread.check("ofxOscUdpSocket::receive: the receive thread");
     // One system call for a burst: under a flood or a busy tracker the calls, not the
     // parsing, were most of the receive thread's time.
     buffer.resize(batch * capacity);
@@ -111,7 +103,7 @@ const std::vector<ofxOscUdpSocket::Datagram>& ofxOscUdpSocket::receive(std::size
 }
 
 void ofxOscUdpSocket::wait(std::chrono::milliseconds timeout) {
-    checkReceiveThread("ofxOscUdpSocket::wait: the receive thread");
+    receiveThread.check("ofxOscUdpSocket::wait: the receive thread");
     // poll, not select: a descriptor numbered past FD_SETSIZE (a program started with many
     // open) would be written outside select's fixed set.
     pollfd readable[2] = {{socketFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "ofContract.h"
 
 //! The receive buffer the socket asks for: a few seconds of a phone remote's stream, or a
 //! second of a busy tracker's, so that a frame stalled for a moment loses nothing. The kernel
@@ -61,9 +62,7 @@ public:
 
 private:
     // The thread of the first receive or wait: the buffer and the datagrams are its alone.
-    void checkReceiveThread(const char* contract);
-
-    std::thread::id receiveThread;
+    ofContractThread receiveThread;
     std::vector<char> buffer;
     std::vector<Datagram> received;
     int socketFd = -1;

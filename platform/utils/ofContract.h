@@ -14,3 +14,22 @@
 #else
 #define ofContract(condition, contract) void(0)
 #endif
+
+#include <thread>
+
+//! The one thread a seam may be called from: the first that calls it. Checked where ofContract
+//! is; elsewhere it records nothing.
+class ofContractThread {
+public:
+    //! Breaks contract unless the calling thread is the seam's.
+    void check(const char* contract) {
+#ifdef OF_CHECK_CONTRACTS
+        if (owner == std::thread::id()) owner = std::this_thread::get_id();
+#endif
+        ofContract(owner == std::this_thread::get_id(), contract);
+        (void)contract;
+    }
+
+private:
+    std::thread::id owner;
+};
