@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -146,16 +147,28 @@ protected:
             ASSERT_EQ(session->shell("oscsend 127.0.0.1 12345 " + arguments), 0) << arguments;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         };
+        // Datagrams and pointer events reach the program by different roads: each kind waits
+        // until the one before is recorded, so that a slow frame cannot take them in one.
+        const auto recorded = [](const std::string& line) {
+            for (int tries = 0; tries < 200; ++tries) {
+                const std::vector<std::string> lines = readRecording(recording).lines;
+                if (std::find(lines.begin(), lines.end(), line) != lines.end()) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            FAIL() << "never recorded: " << line;
+        };
         send("/tuio/2Dcur sifffff set 7 0.5 0.25 0 0 0");
+        recorded("/tuio/2Dcur sset i7" + f(0.5f) + f(0.25f) + f(0) + f(0) + f(0));
         // With no window manager the window's corner is the screen's.
         ASSERT_EQ(session->shell("xdotool mousemove 100 100 mousedown 1 mousemove 120 110 "
                                  "mousemove 140 130 mouseup 1"),
                   0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        recorded("pointer release 140 130 0");
         send("/msaremote/accelerometer fff 0.01 -0.02 0.1234567");
         send("/any/kinds ifs -2147483648 0.1 text");
         send("/embertrail/clear");
         send("/tuio/2Dcur sifffff set 8 0.25 0.75 0 0 0");
+        recorded("/tuio/2Dcur sset i8" + f(0.25f) + f(0.75f) + f(0) + f(0) + f(0));
         ASSERT_EQ(session->shell("xdotool mousemove 200 50 click 1"), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_EQ(session->shell("xdotool key Escape"), 0);
