@@ -262,16 +262,18 @@ void ofGLRenderer::flush() {
         glDisableClientState(GL_VERTEX_ARRAY);
         if (pendingAntialiased) glPopAttrib();
         // Mesa holds what it has binned for every primitive until it rasterises it, at the swap
-        // unless asked sooner: a few hundred bytes a smoothed segment, and a trail point has 20
-        // segments and, once tilted, 22 triangles. Asking after every two batches' worth bounds
-        // that however long the trail: after every batch's worth drew a tilted 20000-point
-        // trail a sixth slower, after every fourth kept 10 MiB more. The curve's first frame is
-        // not smoothed yet, and what Mesa takes for it stays with the process, so plain lines
-        // count too.
-        verticesSinceFlush += positions.size();
-        if (verticesSinceFlush >= flushVertices) {
+        // unless asked sooner: a smoothed segment is two triangles of a few hundred bytes each,
+        // and a trail point has 20 segments and, once tilted, 20 triangles. Asking after every
+        // 24576 triangles bounds that however long the trail. Counting a triangle's vertices
+        // like a segment's asked six times as often for the circles and drew a tilted
+        // 20000-point trail a third slower; asking after twice as many lines kept 10 MiB more.
+        // The curve's first frame is not smoothed yet, and what Mesa takes for it stays with the
+        // process, so plain lines count too.
+        trianglesSinceHandOver +=
+            mode == BatchMode::triangles ? positions.size() / 3 : 2 * positions.size();
+        if (trianglesSinceHandOver >= handOverTriangles) {
             handOverBatches();
-            verticesSinceFlush = 0;
+            trianglesSinceHandOver = 0;
         }
     }
     positions.clear();
@@ -312,7 +314,7 @@ void ofGLRenderer::drawText(const ofGlyph* glyphs, std::size_t count, const ofFl
 
 void ofGLRenderer::endFrame() {
     flush();
-    verticesSinceFlush = 0;
+    trianglesSinceHandOver = 0;
     // The swap finishes the frame; a fence is kept for the frame it was made in only.
     if (previousFlush) glDeleteSync(static_cast<GLsync>(previousFlush));
     previousFlush = nullptr;

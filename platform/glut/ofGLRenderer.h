@@ -64,8 +64,9 @@ private:
     //! A multiple of 3, so that full batches of triangles end on a whole triangle.
     static constexpr std::size_t batchCapacity = 3 * 2048;
 
-    //! Vertices the driver is given before it is asked to draw what it holds.
-    static constexpr std::size_t flushVertices = 2 * batchCapacity;
+    //! Triangles the driver bins before it is asked to draw what it holds; it covers each line
+    //! segment with two.
+    static constexpr std::size_t handOverTriangles = 4 * batchCapacity;
 
     BatchMode pendingMode = BatchMode::none;
     bool pendingAntialiased = false;
@@ -77,8 +78,8 @@ private:
     std::vector<int> runCounts;
     // Where the run being appended starts in the batch.
     std::size_t runStart = 0;
-    // Vertices handed to the driver since it was last asked to draw.
-    std::size_t verticesSinceFlush = 0;
+    // Triangles the driver has binned since it was last asked to draw.
+    std::size_t trianglesSinceHandOver = 0;
     // The fence of the batches last handed over this frame (a GLsync), or null.
     void* previousFlush = nullptr;
     // The corners of one primitive's triangles, before they take its colour.
