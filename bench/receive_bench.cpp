@@ -406,18 +406,15 @@ struct Saturation {
     int threads;
 };
 
-// More senders until another doubling gains less than a twentieth: then the receiver, not the
-// senders, sets the figure. Never more senders than leave it a processor of its own.
+// The most a receiver delivers from 1, 2, 4 ... senders, up to as many as leave it a processor
+// of its own. Every count is tried: one 400 ms window can fall on a slow moment of the host, and
+// stopping at the first doubling that seemed to gain nothing took half the figure in some rounds.
 Saturation saturate(const Factory& make, const std::string& datagram, int perDatagram) {
     const int mostThreads = mostSenderThreads();
-    Saturation best{deliveredUnderFlood(make, datagram, perDatagram, 1), 1};
-    for (int threads = 2; threads <= mostThreads; threads *= 2) {
+    Saturation best{0, 0};
+    for (int threads = 1; threads <= mostThreads; threads *= 2) {
         const double rate = deliveredUnderFlood(make, datagram, perDatagram, threads);
-        if (rate < best.perSecond * 1.05) {
-            best.perSecond = std::max(best.perSecond, rate);
-            break;
-        }
-        best = {rate, threads};
+        if (rate > best.perSecond) best = {rate, threads};
     }
     return best;
 }

@@ -4,8 +4,8 @@
 //
 // Run without arguments it starts a private Xvfb and runs itself once per scene and round,
 // alternately as "ours" and as "raw", so that both meet the same machine load, and once per
-// round as "stages"; each run prints the median time of its frames (or of each stage), and the
-// rounds' medians make the figure.
+// round as "stages"; each run prints the median time of its frames (or of each stage), and each
+// side's fastest run makes the figure.
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <poll.h>
@@ -670,8 +670,13 @@ int drive(int rounds) {
     std::vector<std::vector<double>> circleStage(sceneCount);
     std::vector<std::vector<double>> stageSeconds(stageCount);
     std::vector<double> stageFrames;
-    for (int round = 0; round < rounds; ++round) {
+    // The scenes without a trail draw a frame of a millisecond or a few, which one slow moment
+    // of the host moves by a fifth; a run of them takes a third of a second, so they are given
+    // three times the rounds, and each side more chances to meet its fast speed.
+    const int shortSceneRounds = 3 * rounds;
+    for (int round = 0; round < shortSceneRounds; ++round) {
         for (int s = 0; s < sceneCount; ++s) {
+            if (round >= rounds && scenes[s].trail > 0) continue;
             // Which one goes first alternates, so that a drift in the load favours neither.
             const bool oursFirst = (round + s) % 2 == 0;
             const auto [o, r] =
@@ -696,6 +701,7 @@ int drive(int rounds) {
             std::fflush(stdout);
 #endif
         }
+        if (round >= rounds) continue;
         // The trail circles' stage alone, with 20000 circles of radius 0 and of radius 1e-6:
         // the curve's antialiasing takes most of those frames, so what drawing the circles of
         // radius 0 would cost shows here and hardly in the frame.
