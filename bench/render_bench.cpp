@@ -632,7 +632,8 @@ void memoryRows(const xsession::XvfbSession& xvfb) {
         resident.push_back(each.empty() ? -1 : median(each));
         std::printf("memory %-28s %8.1f MiB\n", memoryScenes[s].name, resident.back() / 1048576);
     }
-    const std::string goal = "<= 400 B";
+    const double mostBytesPerPoint = 400;
+    const std::string goal = "<= " + benchsummary::figure(mostBytesPerPoint, "B");
     if (resident[0] <= 0 || resident[1] <= 0 || resident[2] <= 0) {
         benchsummary::row("memory per trail point", "failed", "-", "-", goal, "no");
         return;
@@ -647,7 +648,7 @@ void memoryRows(const xsession::XvfbSession& xvfb) {
     benchsummary::row("memory per trail point, 60000 to 100000",
                       benchsummary::figure(perPoint, "B"),
                       "RSS " + benchsummary::figure(resident[2] / 1048576, "MiB"), "-", goal,
-                      benchsummary::yesNo(perPoint <= 400));
+                      benchsummary::yesNo(perPoint <= mostBytesPerPoint));
     // What a trail grown over frames, as a soak grows it, keeps for each point.
     for (int grown : {3, 4}) {
         const std::string tilt = memoryScenes[grown].q > 0 ? "tilted" : "untilted";
@@ -659,7 +660,7 @@ void memoryRows(const xsession::XvfbSession& xvfb) {
         const double grownPerPoint = (resident[grown] - resident[0]) / memoryScenes[grown].trail;
         benchsummary::row(name, benchsummary::figure(grownPerPoint, "B"),
                           "RSS " + benchsummary::figure(resident[grown] / 1048576, "MiB"), "-",
-                          goal, benchsummary::yesNo(grownPerPoint <= 400));
+                          goal, benchsummary::yesNo(grownPerPoint <= mostBytesPerPoint));
     }
 }
 
