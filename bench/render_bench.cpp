@@ -4,8 +4,8 @@
 //
 // Run without arguments it starts a private Xvfb and runs itself once per scene and round,
 // alternately as "ours" and as "raw", so that both meet the same machine load, and once per
-// round as "stages"; each run prints the median time of its frames (or of each stage), and each
-// side's fastest run makes the figure.
+// round as "stages"; each run prints the median time of its frames (or of each stage), and the
+// median of the rounds' own ratios, ours over the other side's, makes the figure.
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <poll.h>
@@ -35,17 +35,33 @@
 namespace {
 using statistics::median;
 
+// One round's frame time of ours and of the program it is set against, run one right after the
+// other; 0 for a run that failed.
+struct Pair {
+    double ours = 0;
+    double other = 0;
+};
+
 // A process of ours, of the minimal GL program or of the peer settles in one of two speeds for
-// its whole run (about 27 or 35 ms at 600 + 2000, on every side alike), so that a median of a
-// few rounds lands in either. Each side's fastest round is the speed its code allows; a row
-// then fails only when the code is slower, given rounds enough for each side to meet its fast
-// speed once.
-double fastest(const std::vector<double>& rounds) {
-    double best = 0;
-    for (double seconds : rounds) {
-        if (seconds > 0 && (best == 0 || seconds < best)) best = seconds;
+// its whole run (about 27 or 35 ms at 600 + 2000, on every side alike), and a shared host moves
+// a run by a fifth either way. Each side's fastest round is one extreme of that: on the same
+// code their ratio for the empty frame swung from 0.96x to 1.21x. The two runs of a round meet
+// the same load, so the median of the rounds' own ratios moves only when the code does.
+double pairedRatio(const std::vector<Pair>& rounds) {
+    std::vector<double> ratios;
+    for (const Pair& round : rounds) {
+        if (round.ours > 0 && round.other > 0) ratios.push_back(round.ours / round.other);
     }
-    return best;
+    return median(ratios);
+}
+
+// The median of one side's rounds that ran, or -1.
+double medianOf(const std::vector<Pair>& rounds, double Pair::*side) {
+    std::vector<double> ran;
+    for (const Pair& round : rounds) {
+        if (round.*side > 0) ran.push_back(round.*side);
+    }
+    return median(ran);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -572,19 +588,18 @@ double differingShare(const xsession::Screenshot& a, const xsession::Screenshot&
 // The frame against the SDL2 peer's at each of its scenes, and a picture of each drawing the
 // first of them, from one seed, saved under the build folder and compared pixel by pixel.
 void peerRows(const xsession::XvfbSession& xvfb,
-              const std::vector<std::vector<double>>& oursBesidePeer,
-              const std::vector<std::vector<double>>& peer) {
+              const std::vector<std::vector<Pair>>& besidePeer) {
 #ifdef EMBERTRAIL_SDL_PEER
     for (const int s : peerScenes) {
-        const double o = fastest(oursBesidePeer[s]);
-        const double p = fastest(peer[s]);
+        const double ratio = pairedRatio(besidePeer[s]);
         const std::string figure = std::string("frame vs SDL2 peer, ") + scenes[s].name;
-        if (o <= 0 || p <= 0) {
+        if (ratio <= 0) {
             benchsummary::row(figure, "failed", "-", "-", "<= 1x", "no");
             continue;
         }
-        benchsummary::row(figure, benchsummary::duration(o), "peer " + benchsummary::duration(p),
-                          benchsummary::times(o / p), "<= 1x", benchsummary::yesNo(o <= p));
+        benchsummary::row(figure, benchsummary::duration(medianOf(besidePeer[s], &Pair::ours)),
+                          "peer " + benchsummary::duration(medianOf(besidePeer[s], &Pair::other)),
+                          benchsummary::times(ratio), "<= 1x", benchsummary::yesNo(ratio <= 1));
     }
     const int s = peerScenes[0];
     const std::string folder = EMBERTRAIL_PICTURES;
@@ -608,8 +623,7 @@ void peerRows(const xsession::XvfbSession& xvfb,
                       "-", "<= 1 % pixels differ", benchsummary::yesNo(share <= 0.01));
 #else
     (void)xvfb;
-    (void)oursBesidePeer;
-    (void)peer;
+    (void)besidePeer;
     benchsummary::row("frame vs SDL2 peer", "not built", "SDL2 not installed", "-", "<= 1x", "no");
 #endif
 }
@@ -666,14 +680,14 @@ void memoryRows(const xsession::XvfbSession& xvfb) {
 
 int drive(int rounds) {
     xsession::XvfbSession xvfb;
-    std::vector<std::vector<double>> ours(sceneCount), minimal(sceneCount);
-    std::vector<std::vector<double>> oursBesidePeer(sceneCount), peer(sceneCount);
+    // Each scene's rounds, in order: ours beside the minimal GL program, and beside the peer.
+    std::vector<std::vector<Pair>> besideMinimal(sceneCount), besidePeer(sceneCount);
     std::vector<std::vector<double>> circleStage(sceneCount);
     std::vector<std::vector<double>> stageSeconds(stageCount);
     std::vector<double> stageFrames;
     // The scenes without a trail draw a frame of a millisecond or a few, which one slow moment
     // of the host moves by a fifth; a run of them takes a third of a second, so they are given
-    // three times the rounds, and each side more chances to meet its fast speed.
+    // three times the rounds, and each ratio more rounds to settle.
     const int shortSceneRounds = 3 * rounds;
     for (int round = 0; round < shortSceneRounds; ++round) {
         for (int s = 0; s < sceneCount; ++s) {
@@ -682,8 +696,7 @@ int drive(int rounds) {
             const bool oursFirst = (round + s) % 2 == 0;
             const auto [o, r] =
                 framesSideBySide(xvfb, ownRun("ours", s), ownRun("raw", s), oursFirst);
-            if (o > 0) ours[s].push_back(o);
-            if (r > 0) minimal[s].push_back(r);
+            besideMinimal[s].push_back({o, r});
             std::printf("round %d %-28s ours %8.2f ms  minimal GL %8.2f ms\n", round + 1,
                         scenes[s].name, o * 1e3, r * 1e3);
             std::fflush(stdout);
@@ -695,8 +708,7 @@ int drive(int rounds) {
             // Ours again, right beside the peer, in the other order from the pair above.
             const auto [mine, theirs] =
                 framesSideBySide(xvfb, ownRun("ours", s), peerRun("frames", s), !oursFirst);
-            if (mine > 0) oursBesidePeer[s].push_back(mine);
-            if (theirs > 0) peer[s].push_back(theirs);
+            besidePeer[s].push_back({mine, theirs});
             std::printf("round %d %-28s ours %8.2f ms  SDL2 peer  %8.2f ms\n", round + 1,
                         scenes[s].name, mine * 1e3, theirs * 1e3);
             std::fflush(stdout);
@@ -720,38 +732,53 @@ int drive(int rounds) {
                     scenes[breakdownScene].name, frame * 1e3);
         std::fflush(stdout);
     }
-    std::vector<double> oursMedian(sceneCount);
     for (int s = 0; s < sceneCount; ++s) {
-        const double o = fastest(ours[s]);
-        const double r = fastest(minimal[s]);
-        oursMedian[s] = o;
+        const double ratio = pairedRatio(besideMinimal[s]);
         const std::string figure = std::string("frame, ") + scenes[s].name;
-        if (o <= 0 || r <= 0) {
+        if (ratio <= 0) {
             benchsummary::row(figure, "failed", "-", "-", "<= 1.15x", "no");
             continue;
         }
-        benchsummary::row(figure, benchsummary::duration(o),
-                          "minimal GL " + benchsummary::duration(r), benchsummary::times(o / r),
-                          "<= 1.15x", benchsummary::yesNo(o <= 1.15 * r));
-    }
-    peerRows(xvfb, oursBesidePeer, peer);
-    memoryRows(xvfb);
-    // The cost each trail point adds, over the scene without a trail, at 2000 and at 20000.
-    const double base = oursMedian[1];
-    if (base > 0 && oursMedian[2] > 0 && oursMedian[3] > 0) {
-        const double short_ = (oursMedian[2] - base) / 2000;
-        const double long_ = (oursMedian[3] - base) / 20000;
         benchsummary::row(
-            "frame cost per trail point, 20000 vs 2000", benchsummary::duration(long_),
-            "at 2000 " + benchsummary::duration(short_), benchsummary::times(long_ / short_),
-            "<= 1.15x (linear)", benchsummary::yesNo(long_ <= 1.15 * short_));
+            figure, benchsummary::duration(medianOf(besideMinimal[s], &Pair::ours)),
+            "minimal GL " + benchsummary::duration(medianOf(besideMinimal[s], &Pair::other)),
+            benchsummary::times(ratio), "<= 1.15x", benchsummary::yesNo(ratio <= 1.15));
     }
-    const double skipped = oursMedian[zeroRadiusScene];
-    const double drawn = oursMedian[subPixelScene];
-    if (skipped > 0 && drawn > 0) {
-        benchsummary::row("leaving out 20000 radius-0 circles", benchsummary::duration(skipped),
-                          "drawn " + benchsummary::duration(drawn),
-                          benchsummary::times(skipped / drawn), "report", "-");
+    peerRows(xvfb, besidePeer);
+    memoryRows(xvfb);
+    // The rows below set ours in one scene against ours in another, round by round; the rounds
+    // that every scene has are the first ones.
+    const auto eachRound = [&](auto pairOfRound) {
+        std::vector<Pair> pairs;
+        for (int round = 0; round < rounds; ++round) pairs.push_back(pairOfRound(round));
+        return pairs;
+    };
+    const auto frameOf = [&](int s, int round) {
+        return round < int(besideMinimal[s].size()) ? besideMinimal[s][round].ours : 0.0;
+    };
+    // The cost each trail point adds, over the scene without a trail, at 20000 and at 2000.
+    const std::vector<Pair> perPoint = eachRound([&](int round) {
+        const double base = frameOf(1, round);
+        if (base <= 0 || frameOf(2, round) <= 0 || frameOf(3, round) <= 0) return Pair{};
+        return Pair{(frameOf(3, round) - base) / 20000, (frameOf(2, round) - base) / 2000};
+    });
+    const double linearity = pairedRatio(perPoint);
+    if (linearity > 0) {
+        benchsummary::row("frame cost per trail point, 20000 vs 2000",
+                          benchsummary::duration(medianOf(perPoint, &Pair::ours)),
+                          "at 2000 " + benchsummary::duration(medianOf(perPoint, &Pair::other)),
+                          benchsummary::times(linearity), "<= 1.15x (linear)",
+                          benchsummary::yesNo(linearity <= 1.15));
+    }
+    const std::vector<Pair> leftOut = eachRound([&](int round) {
+        return Pair{frameOf(zeroRadiusScene, round), frameOf(subPixelScene, round)};
+    });
+    const double leftOutRatio = pairedRatio(leftOut);
+    if (leftOutRatio > 0) {
+        benchsummary::row("leaving out 20000 radius-0 circles",
+                          benchsummary::duration(medianOf(leftOut, &Pair::ours)),
+                          "drawn " + benchsummary::duration(medianOf(leftOut, &Pair::other)),
+                          benchsummary::times(leftOutRatio), "report", "-");
     }
     const double zeroCircles = median(circleStage[zeroRadiusScene]);
     const double tinyCircles = median(circleStage[subPixelScene]);
@@ -765,7 +792,7 @@ int drive(int rounds) {
     // Where the frame goes, as shares of a frame whose stages were each finished before the next
     // began; that frame is longer than the plain one, whose stages overlap in the driver.
     const double stageFrame = median(stageFrames);
-    const double plainFrame = oursMedian[breakdownScene];
+    const double plainFrame = medianOf(besideMinimal[breakdownScene], &Pair::ours);
     if (stageFrame > 0 && plainFrame > 0) {
         benchsummary::row("frame, 600 + 2000, stages finished apart",
                           benchsummary::duration(stageFrame),
