@@ -3,8 +3,8 @@
 // without, and the frames a second of --frames-to saving every frame as a PNG.
 //
 // A replay takes nothing from the network and draws as fast as it can, every frame from the
-// same input, so the runs differ only by what is measured. Each is run several times and the
-// median taken; start-up is the same in every run and small beside the frames.
+// same input, so the runs differ only by what is measured. Start-up is the same in every run and
+// small beside the frames.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ofRecording.h"
+#include "statistics.h"
 #include "summary.h"
 #include "xsession.h"
 
@@ -28,7 +29,10 @@ using Clock = std::chrono::steady_clock;
 const int width = 1024;
 const int height = 768;
 const int frames = 600;
-const int runs = 3;
+// A process settles in one of two speeds for its whole run, and a shared host moves a run by
+// as much as --record is allowed to cost: a round runs the replay with and without it one right
+// after the other, and the median of enough rounds' own ratios moves only when the code does.
+const int rounds = 9;
 
 ofxOscMessage cursor(std::int32_t id, float x, float y) {
     ofxOscMessage message;
@@ -90,11 +94,6 @@ double replaySeconds(const xsession::XvfbSession& session, const std::string& re
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -107,14 +106,18 @@ int main() {
     writePerformance(recording);
     xsession::XvfbSession session;
 
-    // Alternated, so that a machine busier in one stretch weighs on both alike.
-    std::vector<double> plain, recorded, saved;
-    for (int run = 0; run < runs; ++run) {
+    // Which of the two goes first alternates, so that a drift in the load favours neither.
+    std::vector<double> plain, recorded, saved, recordedRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const bool recordFirst = round % 2 == 1;
+        const std::vector<std::string> record{"--record", again};
+        if (recordFirst) recorded.push_back(replaySeconds(session, recording, record));
         plain.push_back(replaySeconds(session, recording, {}));
-        recorded.push_back(replaySeconds(session, recording, {"--record", again}));
+        if (!recordFirst) recorded.push_back(replaySeconds(session, recording, record));
         saved.push_back(replaySeconds(session, recording, {"--frames-to", pictures}));
-        std::printf("run %d: replay %.3f s, with --record %.3f s, with --frames-to %.3f s\n", run + 1,
-                    plain.back(), recorded.back(), saved.back());
+        recordedRatios.push_back(recorded.back() / plain.back());
+        std::printf("round %d: replay %.3f s, with --record %.3f s, with --frames-to %.3f s\n",
+                    round + 1, plain.back(), recorded.back(), saved.back());
     }
     std::system(("rm -rf " + folder).c_str());
     if (*std::min_element(plain.begin(), plain.end()) < 0 ||
@@ -123,9 +126,10 @@ int main() {
         benchsummary::row("frame with --record, 1024x768 replay", "failed", "-", "-", "<= 1.05x", "no");
         return 1;
     }
+    using statistics::median;
     const double plainFrame = median(plain) / frames;
     const double recordedFrame = median(recorded) / frames;
-    const double ratio = recordedFrame / plainFrame;
+    const double ratio = median(recordedRatios);
     benchsummary::row("frame with --record, 1024x768 replay", benchsummary::duration(recordedFrame),
                       "without " + benchsummary::duration(plainFrame), benchsummary::times(ratio),
                       "<= 1.05x", benchsummary::yesNo(ratio <= 1.05));
