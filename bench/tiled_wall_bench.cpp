@@ -4,7 +4,10 @@
 // frame between the namespaces, over TCP (reported).
 //
 // Each run's start-up (mpirun's daemons, the windows) is left out by replaying the performance
-// at two lengths and taking the frames between them over the time between them.
+// at two lengths and taking the frames between them over the time between them. A process
+// settles in one of two speeds for its whole run, the wall's screens as the one screen: each
+// round measures the two one right after the other, and the median of the rounds' own ratios
+// moves only when the code does.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include "network_namespaces.h"
 #include "ofRecording.h"
 #include "shell_run.h"
+#include "statistics.h"
 #include "summary.h"
 #include "xsession.h"
 
@@ -32,6 +36,7 @@ const int tileHeight = 480;
 const int screens = 3;
 const int shortRun = 200;
 const int longRun = 1000;
+const int rounds = 5;
 // The trail bounded, so that every frame of the runs costs about the same.
 const char* const trailLimit = "500";
 const std::string subnet = "10.200.0.0/24";
@@ -137,17 +142,13 @@ double secondsOf(const xsession::XvfbSession& session, const std::vector<std::st
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Frames a second between the two lengths, the better of two pairs.
+// Frames a second between the two lengths, or -1.
 double framesPerSecond(const std::function<double(const std::string&)>& replay,
                        const std::string& shortPerformance, const std::string& longPerformance) {
-    double best = 0;
-    for (int pair = 0; pair < 2; ++pair) {
-        const double shortSeconds = replay(shortPerformance);
-        const double longSeconds = replay(longPerformance);
-        if (shortSeconds < 0 || longSeconds <= shortSeconds) return -1;
-        best = std::max(best, (longRun - shortRun) / (longSeconds - shortSeconds));
-    }
-    return best;
+    const double shortSeconds = replay(shortPerformance);
+    const double longSeconds = replay(longPerformance);
+    if (shortSeconds < 0 || longSeconds <= shortSeconds) return -1;
+    return (longRun - shortRun) / (longSeconds - shortSeconds);
 }
 
 }  // namespace
@@ -171,26 +172,40 @@ int main() {
     writePerformance(wallLong, tileWidth * screens, tileHeight, longRun);
 
     xsession::XvfbSession local;
-    const double one = framesPerSecond(
-        [&](const std::string& performance) {
-            return secondsOf(
-                local, {EMBERTRAIL_BINARY, "--max-trail", trailLimit, "--replay", performance});
-        },
-        oneShort, oneLong);
-
     Hosts hosts;
-    const double wall = framesPerSecond(
-        [&](const std::string& performance) {
-            return secondsOf(*hosts.sessions[0],
-                             hosts.mpirun({EMBERTRAIL_WALL, "--wall", "3x1", "--max-trail",
-                                           trailLimit, "--replay", performance}));
-        },
-        wallShort, wallLong);
-    if (one > 0 && wall > 0) {
+    const auto replayOne = [&](const std::string& performance) {
+        return secondsOf(local,
+                         {EMBERTRAIL_BINARY, "--max-trail", trailLimit, "--replay", performance});
+    };
+    const auto replayWall = [&](const std::string& performance) {
+        return secondsOf(*hosts.sessions[0],
+                         hosts.mpirun({EMBERTRAIL_WALL, "--wall", "3x1", "--max-trail", trailLimit,
+                                       "--replay", performance}));
+    };
+    // Which of the two goes first alternates, so that a drift in the load favours neither.
+    std::vector<double> ones, walls, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double one = -1, wall = -1;
+        if (round % 2 == 1) wall = framesPerSecond(replayWall, wallShort, wallLong);
+        one = framesPerSecond(replayOne, oneShort, oneLong);
+        if (round % 2 == 0) wall = framesPerSecond(replayWall, wallShort, wallLong);
+        std::printf("round %d: wall %.1f fps, one screen %.1f fps\n", round + 1, wall, one);
+        std::fflush(stdout);
+        if (one <= 0 || wall <= 0) {
+            ratios.clear();
+            break;
+        }
+        ones.push_back(one);
+        walls.push_back(wall);
+        ratios.push_back(wall / one);
+    }
+    if (!ratios.empty()) {
+        using statistics::median;
+        const double ratio = median(ratios);
         benchsummary::row("wall: 3 screens / 1 screen, frames a second",
-                          benchsummary::figure(wall, "fps"), benchsummary::figure(one, "fps"),
-                          benchsummary::times(wall / one), ">= 0.9x",
-                          benchsummary::yesNo(wall / one >= 0.9));
+                          benchsummary::figure(median(walls), "fps"),
+                          benchsummary::figure(median(ones), "fps"), benchsummary::times(ratio),
+                          ">= 0.9x", benchsummary::yesNo(ratio >= 0.9));
     } else {
         benchsummary::row("wall: 3 screens / 1 screen, frames a second", "failed", "-", "-",
                           ">= 0.9x", "no");
