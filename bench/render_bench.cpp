@@ -35,34 +35,14 @@
 namespace {
 using statistics::median;
 
-// One round's frame time of ours and of the program it is set against, run one right after the
-// other; 0 for a run that failed.
-struct Pair {
-    double ours = 0;
-    double other = 0;
-};
-
 // A process of ours, of the minimal GL program or of the peer settles in one of two speeds for
-// its whole run (about 27 or 35 ms at 600 + 2000, on every side alike), and a shared host moves
-// a run by a fifth either way. Each side's fastest round is one extreme of that: on the same
-// code their ratio for the empty frame swung from 0.96x to 1.21x. The two runs of a round meet
-// the same load, so the median of the rounds' own ratios moves only when the code does.
-double pairedRatio(const std::vector<Pair>& rounds) {
-    std::vector<double> ratios;
-    for (const Pair& round : rounds) {
-        if (round.ours > 0 && round.other > 0) ratios.push_back(round.ours / round.other);
-    }
-    return median(ratios);
-}
-
-// The median of one side's rounds that ran, or -1.
-double medianOf(const std::vector<Pair>& rounds, double Pair::*side) {
-    std::vector<double> ran;
-    for (const Pair& round : rounds) {
-        if (round.*side > 0) ran.push_back(round.*side);
-    }
-    return median(ran);
-}
+// its whole run (about 27 or 35 ms at 600 + 2000, on every side alike). Each side's fastest
+// round is one extreme of that: on the same code their ratio for the empty frame swung from
+// 0.96x to 1.21x. Each row is the median of the rounds' own ratios instead, ours measured
+// against the other side's run right beside it.
+using statistics::medianOf;
+using statistics::Pair;
+using statistics::pairedRatio;
 
 using Clock = std::chrono::steady_clock;
 using frameclock::FrameClock;
@@ -597,9 +577,10 @@ void peerRows(const xsession::XvfbSession& xvfb,
             benchsummary::row(figure, "failed", "-", "-", "<= 1x", "no");
             continue;
         }
-        benchsummary::row(figure, benchsummary::duration(medianOf(besidePeer[s], &Pair::ours)),
-                          "peer " + benchsummary::duration(medianOf(besidePeer[s], &Pair::other)),
-                          benchsummary::times(ratio), "<= 1x", benchsummary::yesNo(ratio <= 1));
+        benchsummary::row(
+            figure, benchsummary::duration(medianOf(besidePeer[s], &Pair::measured)),
+            "peer " + benchsummary::duration(medianOf(besidePeer[s], &Pair::reference)),
+            benchsummary::times(ratio), "<= 1x", benchsummary::yesNo(ratio <= 1));
     }
     const int s = peerScenes[0];
     const std::string folder = EMBERTRAIL_PICTURES;
@@ -740,8 +721,8 @@ int drive(int rounds) {
             continue;
         }
         benchsummary::row(
-            figure, benchsummary::duration(medianOf(besideMinimal[s], &Pair::ours)),
-            "minimal GL " + benchsummary::duration(medianOf(besideMinimal[s], &Pair::other)),
+            figure, benchsummary::duration(medianOf(besideMinimal[s], &Pair::measured)),
+            "minimal GL " + benchsummary::duration(medianOf(besideMinimal[s], &Pair::reference)),
             benchsummary::times(ratio), "<= 1.15x", benchsummary::yesNo(ratio <= 1.15));
     }
     peerRows(xvfb, besidePeer);
@@ -754,7 +735,7 @@ int drive(int rounds) {
         return pairs;
     };
     const auto frameOf = [&](int s, int round) {
-        return round < int(besideMinimal[s].size()) ? besideMinimal[s][round].ours : 0.0;
+        return round < int(besideMinimal[s].size()) ? besideMinimal[s][round].measured : 0.0;
     };
     // The cost each trail point adds, over the scene without a trail, at 20000 and at 2000.
     const std::vector<Pair> perPoint = eachRound([&](int round) {
@@ -765,8 +746,8 @@ int drive(int rounds) {
     const double linearity = pairedRatio(perPoint);
     if (linearity > 0) {
         benchsummary::row("frame cost per trail point, 20000 vs 2000",
-                          benchsummary::duration(medianOf(perPoint, &Pair::ours)),
-                          "at 2000 " + benchsummary::duration(medianOf(perPoint, &Pair::other)),
+                          benchsummary::duration(medianOf(perPoint, &Pair::measured)),
+                          "at 2000 " + benchsummary::duration(medianOf(perPoint, &Pair::reference)),
                           benchsummary::times(linearity), "<= 1.15x (linear)",
                           benchsummary::yesNo(linearity <= 1.15));
     }
@@ -776,8 +757,8 @@ int drive(int rounds) {
     const double leftOutRatio = pairedRatio(leftOut);
     if (leftOutRatio > 0) {
         benchsummary::row("leaving out 20000 radius-0 circles",
-                          benchsummary::duration(medianOf(leftOut, &Pair::ours)),
-                          "drawn " + benchsummary::duration(medianOf(leftOut, &Pair::other)),
+                          benchsummary::duration(medianOf(leftOut, &Pair::measured)),
+                          "drawn " + benchsummary::duration(medianOf(leftOut, &Pair::reference)),
                           benchsummary::times(leftOutRatio), "report", "-");
     }
     const double zeroCircles = median(circleStage[zeroRadiusScene]);
@@ -792,7 +773,7 @@ int drive(int rounds) {
     // Where the frame goes, as shares of a frame whose stages were each finished before the next
     // began; that frame is longer than the plain one, whose stages overlap in the driver.
     const double stageFrame = median(stageFrames);
-    const double plainFrame = medianOf(besideMinimal[breakdownScene], &Pair::ours);
+    const double plainFrame = medianOf(besideMinimal[breakdownScene], &Pair::measured);
     if (stageFrame > 0 && plainFrame > 0) {
         benchsummary::row("frame, 600 + 2000, stages finished apart",
                           benchsummary::duration(stageFrame),

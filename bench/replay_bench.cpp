@@ -107,35 +107,43 @@ int main() {
     xsession::XvfbSession session;
 
     // Which of the two goes first alternates, so that a drift in the load favours neither.
-    std::vector<double> plain, recorded, saved, recordedRatios;
+    const std::vector<std::string> record{"--record", again};
+    std::vector<statistics::Pair> recordedBesidePlain;
+    std::vector<double> saved;
     for (int round = 0; round < rounds; ++round) {
-        const bool recordFirst = round % 2 == 1;
-        const std::vector<std::string> record{"--record", again};
-        if (recordFirst) recorded.push_back(replaySeconds(session, recording, record));
-        plain.push_back(replaySeconds(session, recording, {}));
-        if (!recordFirst) recorded.push_back(replaySeconds(session, recording, record));
+        statistics::Pair pair;
+        if (round % 2 == 1) pair.measured = replaySeconds(session, recording, record);
+        pair.reference = replaySeconds(session, recording, {});
+        if (round % 2 == 0) pair.measured = replaySeconds(session, recording, record);
+        recordedBesidePlain.push_back(pair);
         saved.push_back(replaySeconds(session, recording, {"--frames-to", pictures}));
-        recordedRatios.push_back(recorded.back() / plain.back());
         std::printf("round %d: replay %.3f s, with --record %.3f s, with --frames-to %.3f s\n",
-                    round + 1, plain.back(), recorded.back(), saved.back());
+                    round + 1, pair.reference, pair.measured, saved.back());
     }
     std::system(("rm -rf " + folder).c_str());
-    if (*std::min_element(plain.begin(), plain.end()) < 0 ||
-        *std::min_element(recorded.begin(), recorded.end()) < 0 ||
-        *std::min_element(saved.begin(), saved.end()) < 0) {
+    const bool anyFailed = *std::min_element(saved.begin(), saved.end()) < 0 ||
+                           std::any_of(recordedBesidePlain.begin(), recordedBesidePlain.end(),
+                                       [](const statistics::Pair& pair) {
+                                           return pair.measured < 0 || pair.reference < 0;
+                                       });
+    if (anyFailed) {
         benchsummary::row("frame with --record, 1024x768 replay", "failed", "-", "-", "<= 1.05x", "no");
         return 1;
     }
     using statistics::median;
-    const double plainFrame = median(plain) / frames;
-    const double recordedFrame = median(recorded) / frames;
-    const double ratio = median(recordedRatios);
+    const double plainSeconds =
+        statistics::medianOf(recordedBesidePlain, &statistics::Pair::reference);
+    const double plainFrame = plainSeconds / frames;
+    const double recordedFrame =
+        statistics::medianOf(recordedBesidePlain, &statistics::Pair::measured) / frames;
+    const double ratio = statistics::pairedRatio(recordedBesidePlain);
     benchsummary::row("frame with --record, 1024x768 replay", benchsummary::duration(recordedFrame),
                       "without " + benchsummary::duration(plainFrame), benchsummary::times(ratio),
                       "<= 1.05x", benchsummary::yesNo(ratio <= 1.05));
     const double savedFps = frames / median(saved);
-    benchsummary::row("--frames-to PNG on a 1024x768 replay", benchsummary::figure(savedFps, "frames/s"),
-                      "without " + benchsummary::figure(frames / median(plain), "frames/s"),
-                      benchsummary::times(median(saved) / median(plain)), "report", "-");
+    benchsummary::row("--frames-to PNG on a 1024x768 replay",
+                      benchsummary::figure(savedFps, "frames/s"),
+                      "without " + benchsummary::figure(frames / plainSeconds, "frames/s"),
+                      benchsummary::times(median(saved) / plainSeconds), "report", "-");
     return 0;
 }

@@ -183,29 +183,30 @@ int main() {
                                        "--replay", performance}));
     };
     // Which of the two goes first alternates, so that a drift in the load favours neither.
-    std::vector<double> ones, walls, ratios;
+    std::vector<statistics::Pair> wallBesideOne;
     for (int round = 0; round < rounds; ++round) {
-        double one = -1, wall = -1;
-        if (round % 2 == 1) wall = framesPerSecond(replayWall, wallShort, wallLong);
-        one = framesPerSecond(replayOne, oneShort, oneLong);
-        if (round % 2 == 0) wall = framesPerSecond(replayWall, wallShort, wallLong);
-        std::printf("round %d: wall %.1f fps, one screen %.1f fps\n", round + 1, wall, one);
+        statistics::Pair pair;
+        if (round % 2 == 1) pair.measured = framesPerSecond(replayWall, wallShort, wallLong);
+        pair.reference = framesPerSecond(replayOne, oneShort, oneLong);
+        if (round % 2 == 0) pair.measured = framesPerSecond(replayWall, wallShort, wallLong);
+        std::printf("round %d: wall %.1f fps, one screen %.1f fps\n", round + 1, pair.measured,
+                    pair.reference);
         std::fflush(stdout);
-        if (one <= 0 || wall <= 0) {
-            ratios.clear();
+        if (pair.measured <= 0 || pair.reference <= 0) {
+            wallBesideOne.clear();
             break;
         }
-        ones.push_back(one);
-        walls.push_back(wall);
-        ratios.push_back(wall / one);
+        wallBesideOne.push_back(pair);
     }
-    if (!ratios.empty()) {
-        using statistics::median;
-        const double ratio = median(ratios);
-        benchsummary::row("wall: 3 screens / 1 screen, frames a second",
-                          benchsummary::figure(median(walls), "fps"),
-                          benchsummary::figure(median(ones), "fps"), benchsummary::times(ratio),
-                          ">= 0.9x", benchsummary::yesNo(ratio >= 0.9));
+    if (!wallBesideOne.empty()) {
+        const double ratio = statistics::pairedRatio(wallBesideOne);
+        benchsummary::row(
+            "wall: 3 screens / 1 screen, frames a second",
+            benchsummary::figure(statistics::medianOf(wallBesideOne, &statistics::Pair::measured),
+                                 "fps"),
+            benchsummary::figure(statistics::medianOf(wallBesideOne, &statistics::Pair::reference),
+                                 "fps"),
+            benchsummary::times(ratio), ">= 0.9x", benchsummary::yesNo(ratio >= 0.9));
     } else {
         benchsummary::row("wall: 3 screens / 1 screen, frames a second", "failed", "-", "-",
                           ">= 0.9x", "no");
